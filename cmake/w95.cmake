@@ -1,0 +1,16 @@
+# The w95 platform layer: our own Win32 subset over POSIX, and the w95 tool.
+add_library(w95 STATIC
+  w95/base/ini_document.cpp
+  w95/kernel/machine.cpp
+  w95/kernel/path.cpp
+  w95/kernel/inuse.cpp
+  w95/kernel/files.cpp
+  w95/kernel/strings.cpp
+)
+target_include_directories(w95 PUBLIC ${CMAKE_SOURCE_DIR}/w95/include)
+target_compile_options(w95 PRIVATE ${SETUP_WARNINGS})
+
+add_executable(w95tool w95/tool/w95.cpp)
+set_target_properties(w95tool PROPERTIES OUTPUT_NAME w95)
+target_link_libraries(w95tool PRIVATE w95)
+target_compile_options(w95tool PRIVATE ${SETUP_WARNINGS})

@@ -1,0 +1,35 @@
+// test_machine.h: a fresh simulated machine for each test.
+#pragma once
+
+#include "w95/kernel/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace testing_support {
+
+// Creates a new machine in a temporary directory, makes it the machine of
+// this process (current directory C:\), and removes it afterwards.
+class MachineTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Override to change the options before the machine is created.
+    virtual void Configure(w95::MachineOptions&) {}
+
+    // Host path of a Windows path on the C: drive ("C:\WINDOWS" ->
+    // <machine>/drive_c/WINDOWS); only for C:.
+    std::string HostC(const std::string& windows_path) const;
+    // Writes a host file (creating its directories) / reads one.
+    static void WriteHost(const std::string& host_path, const std::string& content);
+    static std::string ReadHost(const std::string& host_path);
+    static bool HostExists(const std::string& host_path);
+    // A host directory that no drive maps, removed with the machine.
+    std::string Scratch(const std::string& name);
+
+    std::string root_;    // temporary directory holding the machine and scratch space
+    std::string machine_; // the machine directory
+};
+
+} // namespace testing_support

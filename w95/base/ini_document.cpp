@@ -1,0 +1,281 @@
+// ini_document.cpp: parsing, look-up and line-preserving edits of INI text.
+#include "ini_document.h"
+
+#include <algorithm>
+
+namespace w95 {
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string_view trim_blanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// A header is '[' after optional blanks; its name runs to the first ']' (or
+// the end of the line when there is none), trimmed.
+static bool parse_header(std::string_view line, std::string& name) {
+    std::string_view t = trim_blanks(line);
+    if (t.empty() || t.front() != '[')
+        return false;
+    t.remove_prefix(1);
+    size_t close = t.find(']');
+    if (close != std::string_view::npos)
+        t = t.substr(0, close);
+    name = std::string(trim_blanks(t));
+    return true;
+}
+
+IniDocument IniDocument::parse(std::string_view text) {
+    IniDocument doc;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = pos;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        Line line;
+        std::string_view content = text.substr(pos, end - pos);
+        size_t nul = content.find('\0');
+        if (nul != std::string_view::npos)
+            content = content.substr(0, nul);
+        line.text = std::string(content);
+        if (end < text.size()) {
+            if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+                line.eol = "\r\n";
+                end += 2;
+            } else {
+                line.eol = std::string(1, text[end]);
+                end += 1;
+            }
+        }
+        pos = end;
+
+        std::string name;
+        if (parse_header(line.text, name)) {
+            Section s;
+            s.name = std::move(name);
+            s.header = std::move(line);
+            doc.sections_.push_back(std::move(s));
+        } else if (doc.sections_.empty()) {
+            doc.preamble_.push_back(std::move(line));
+        } else {
+            doc.sections_.back().body.push_back(std::move(line));
+        }
+    }
+    doc.rebuild_index();
+    return doc;
+}
+
+std::string IniDocument::serialize() const {
+    std::string out;
+    auto put = [&out](const Line& l) {
+        out += l.text;
+        out += l.eol;
+    };
+    for (const Line& l : preamble_)
+        put(l);
+    for (const Section& s : sections_) {
+        put(s.header);
+        for (const Line& l : s.body)
+            put(l);
+    }
+    return out;
+}
+
+void IniDocument::rebuild_index() {
+    section_index_.clear();
+    for (size_t i = 0; i < sections_.size(); ++i)
+        section_index_.emplace(ascii_lower(sections_[i].name), i); // keeps the first
+    key_index_.assign(sections_.size(), {});
+    key_index_built_.assign(sections_.size(), false);
+}
+
+bool IniDocument::is_comment_or_blank(std::string_view line) {
+    std::string_view t = trim_blanks(line);
+    return t.empty() || t.front() == ';';
+}
+
+bool IniDocument::split_entry(std::string_view line, std::string_view& key,
+                              std::string_view& value) {
+    if (is_comment_or_blank(line))
+        return false;
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    key = trim_blanks(line.substr(0, eq));
+    value = trim_blanks(line.substr(eq + 1));
+    return true;
+}
+
+const IniDocument::Section* IniDocument::find_section(std::string_view name) const {
+    auto it = section_index_.find(ascii_lower(trim_blanks(name)));
+    return it == section_index_.end() ? nullptr : &sections_[it->second];
+}
+
+IniDocument::Section* IniDocument::find_section_mutable(std::string_view name) {
+    return const_cast<Section*>(find_section(name));
+}
+
+size_t IniDocument::find_entry(const Section& s, std::string_view key) const {
+    size_t si = static_cast<size_t>(&s - sections_.data());
+    if (!key_index_built_[si]) {
+        auto& index = key_index_[si];
+        for (size_t i = 0; i < s.body.size(); ++i) {
+            std::string_view k, v;
+            if (split_entry(s.body[i].text, k, v))
+                index.emplace(ascii_lower(k), i);
+        }
+        key_index_built_[si] = true;
+    }
+    auto it = key_index_[si].find(ascii_lower(trim_blanks(key)));
+    return it == key_index_[si].end() ? std::string::npos : it->second;
+}
+
+std::optional<std::string_view> IniDocument::find_value(std::string_view section,
+                                                        std::string_view key) const {
+    const Section* s = find_section(section);
+    if (!s)
+        return std::nullopt;
+    size_t i = find_entry(*s, key);
+    if (i == std::string::npos)
+        return std::nullopt;
+    std::string_view k, v;
+    split_entry(s->body[i].text, k, v);
+    return v;
+}
+
+std::string IniDocument::usual_eol() const {
+    for (const Line& l : preamble_)
+        if (!l.eol.empty())
+            return l.eol;
+    for (const Section& s : sections_) {
+        if (!s.header.eol.empty())
+            return s.header.eol;
+        for (const Line& l : s.body)
+            if (!l.eol.empty())
+                return l.eol;
+    }
+    return "\r\n";
+}
+
+// The line that ends the document must get a line end before anything is
+// appended after it.
+static void terminate_last(std::vector<IniDocument::Line>& lines, const std::string& eol) {
+    if (!lines.empty() && lines.back().eol.empty())
+        lines.back().eol = eol;
+}
+
+IniDocument::Section& IniDocument::ensure_section(std::string_view name) {
+    if (Section* s = find_section_mutable(name))
+        return *s;
+    std::string eol = usual_eol();
+    if (sections_.empty()) {
+        terminate_last(preamble_, eol);
+    } else {
+        Section& last = sections_.back();
+        if (last.body.empty())
+            last.header.eol = last.header.eol.empty() ? eol : last.header.eol;
+        else
+            terminate_last(last.body, eol);
+    }
+    Section s;
+    s.name = std::string(trim_blanks(name));
+    s.header.text = "[" + s.name + "]";
+    s.header.eol = eol;
+    sections_.push_back(std::move(s));
+    rebuild_index();
+    return sections_.back();
+}
+
+void IniDocument::set_value(std::string_view section, std::string_view key,
+                            std::string_view value) {
+    Section& s = ensure_section(section);
+    std::string text = std::string(trim_blanks(key)) + "=" + std::string(value);
+    size_t i = find_entry(s, key);
+    if (i != std::string::npos) {
+        s.body[i].text = std::move(text);
+        return;
+    }
+    // New keys go after the last non-blank line of the section, so that the
+    // blank line that usually separates sections stays at the end.
+    size_t at = s.body.size();
+    while (at > 0 && trim_blanks(s.body[at - 1].text).empty())
+        --at;
+    std::string eol = usual_eol();
+    if (at == 0) {
+        if (s.header.eol.empty())
+            s.header.eol = eol;
+    } else if (s.body[at - 1].eol.empty()) {
+        s.body[at - 1].eol = eol;
+    }
+    s.body.insert(s.body.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), eol});
+    rebuild_index();
+}
+
+bool IniDocument::remove_key(std::string_view section, std::string_view key) {
+    Section* s = find_section_mutable(section);
+    if (!s)
+        return false;
+    size_t i = find_entry(*s, key);
+    if (i == std::string::npos)
+        return false;
+    s->body.erase(s->body.begin() + static_cast<std::ptrdiff_t>(i));
+    rebuild_index();
+    return true;
+}
+
+bool IniDocument::remove_section(std::string_view section) {
+    Section* s = find_section_mutable(section);
+    if (!s)
+        return false;
+    sections_.erase(sections_.begin() + (s - sections_.data()));
+    rebuild_index();
+    return true;
+}
+
+void IniDocument::replace_section(std::string_view section,
+                                  const std::vector<std::string>& lines) {
+    Section& s = ensure_section(section);
+    std::string eol = usual_eol();
+    // Keep the blank lines that separated this section from the next one.
+    std::vector<Line> trailing;
+    while (!s.body.empty() && trim_blanks(s.body.back().text).empty()) {
+        trailing.insert(trailing.begin(), s.body.back());
+        s.body.pop_back();
+    }
+    s.body.clear();
+    if (s.header.eol.empty())
+        s.header.eol = eol;
+    for (const std::string& l : lines)
+        s.body.push_back(Line{l, eol});
+    for (Line& l : trailing)
+        s.body.push_back(std::move(l));
+    rebuild_index();
+}
+
+} // namespace w95

@@ -1,0 +1,82 @@
+// ini_document.h: one INI text held line by line.
+//
+// The document keeps every line of the file exactly as it was read (its text
+// and its line end), so that an edit rewrites only the lines it touches and
+// the rest of the file survives byte for byte.  Sections and keys match
+// without regard to ASCII case; the first of several equal sections or keys
+// is the one that counts, as with the Windows profile functions.  Parsing
+// never fails: every byte sequence is some document.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace w95 {
+
+class IniDocument {
+  public:
+    struct Line {
+        std::string text; // without its line end; NUL bytes already cut away
+        std::string eol;  // "\r\n", "\n", "\r" or "" for a last line without one
+    };
+    struct Section {
+        std::string name;       // as spelled in the header, without brackets
+        Line header;            // the header line itself ("[name]")
+        std::vector<Line> body; // every line after the header up to the next one
+    };
+
+    static IniDocument parse(std::string_view text);
+    std::string serialize() const;
+
+    // Lines before the first section header (never looked up, always kept).
+    const std::vector<Line>& preamble() const { return preamble_; }
+    const std::vector<Section>& sections() const { return sections_; }
+
+    // The first section of that name, or null.
+    const Section* find_section(std::string_view name) const;
+    // The value of the first line of the section whose key is `key`: the text
+    // after the first '=' with blanks and tabs trimmed.  Comment lines (first
+    // non-blank character ';') are never entries.
+    std::optional<std::string_view> find_value(std::string_view section,
+                                               std::string_view key) const;
+
+    // Splits an entry line into trimmed key and value; false for a line that
+    // is blank, a comment or has no '='.
+    static bool split_entry(std::string_view line, std::string_view& key,
+                            std::string_view& value);
+    static bool is_comment_or_blank(std::string_view line);
+
+    // Edits.  New lines end with the document's usual line end ("\r\n" when
+    // the file has none yet).
+    void set_value(std::string_view section, std::string_view key, std::string_view value);
+    bool remove_key(std::string_view section, std::string_view key);
+    bool remove_section(std::string_view section);
+    // Replaces the body of the section (creating it at the end when missing)
+    // by the given lines.
+    void replace_section(std::string_view section, const std::vector<std::string>& lines);
+
+  private:
+    Section* find_section_mutable(std::string_view name);
+    Section& ensure_section(std::string_view name);
+    void rebuild_index();
+    std::string usual_eol() const;
+    // Index of the entry line for `key` in section `s`, or npos.
+    size_t find_entry(const Section& s, std::string_view key) const;
+
+    std::vector<Line> preamble_;
+    std::vector<Section> sections_;
+    std::unordered_map<std::string, size_t> section_index_; // lower-case name -> first
+    // Per section, lower-case key -> first body line; built when first asked.
+    mutable std::vector<std::unordered_map<std::string, size_t>> key_index_;
+    mutable std::vector<bool> key_index_built_;
+};
+
+std::string ascii_lower(std::string_view s);
+bool equal_nocase(std::string_view a, std::string_view b);
+std::string_view trim_blanks(std::string_view s); // blanks and tabs at both ends
+
+} // namespace w95

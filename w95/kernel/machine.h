@@ -1,0 +1,77 @@
+// machine.h: the simulated machine a process of the layer runs in.
+//
+// A machine is a host directory holding machine.ini (drive letters mapped to
+// host directories, the display adapter, the screen, free-space caps), the
+// C: drive tree drive_c/ and the registry file.  W95_MACHINE names it; without
+// it a default machine under the user's data directory is created on first
+// use.  Each process sees one machine, loaded once; tests switch machines with
+// Machine::use().
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace w95 {
+
+struct MachineOptions {
+    std::string adapter = "Generic VGA Display Adapter";
+    // Drive letter -> host directory ("" = a drive with no medium).  C: is
+    // always drive_c/ unless given here.
+    std::map<char, std::string> drives;
+    std::map<char, uint64_t> free_caps; // drive letter -> most free bytes reported
+    int screen_width = 640;
+    int screen_height = 480;
+};
+
+class Machine {
+  public:
+    // The machine of this process: the one given to use(), else W95_MACHINE,
+    // else the default machine (created when missing).  Aborts the process with
+    // a message when the machine cannot be loaded.
+    static Machine& current();
+    // Makes `dir` the machine of this process.  False with a message when it
+    // is not a machine.
+    static bool use(const std::string& dir, std::string* error = nullptr);
+
+    // Creates a new machine in `dir` (which must not exist or be empty).
+    static bool create(const std::string& dir, const MachineOptions& options, std::string& error);
+    static std::string default_dir();
+
+    const std::string& dir() const { return dir_; }
+    // Host directory behind a drive letter: nullopt when no such drive, an
+    // empty string when the drive has no medium.
+    std::optional<std::string> drive_root(char letter) const;
+    std::vector<char> drive_letters() const;
+    std::optional<uint64_t> free_cap(char letter) const;
+    const std::string& adapter() const { return adapter_; }
+    int screen_width() const { return screen_width_; }
+    int screen_height() const { return screen_height_; }
+    // Windows paths of the usual directories ("C:\WINDOWS", ...).
+    const std::string& windows_dir() const { return windows_dir_; }
+    std::string system_dir() const { return windows_dir_ + "\\SYSTEM"; }
+    std::string temp_dir() const { return windows_dir_ + "\\TEMP"; }
+    std::string registry_file() const { return dir_ + "/registry.reg"; }
+    std::string state_dir() const { return dir_ + "/state"; }
+
+  private:
+    bool load(const std::string& dir, std::string& error);
+
+    std::string dir_;
+    std::map<char, std::string> drives_;
+    std::map<char, uint64_t> free_caps_;
+    std::string adapter_;
+    std::string windows_dir_ = "C:\\WINDOWS";
+    int screen_width_ = 640;
+    int screen_height_ = 480;
+};
+
+// Host file helpers shared by the layer.
+bool read_host_file(const std::string& path, std::string& out);
+// Writes through a temporary file in the same directory and a rename, so a
+// reader sees the old or the new content and never a torn one.
+bool write_host_file_atomic(const std::string& path, const std::string& content);
+
+} // namespace w95

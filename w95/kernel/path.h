@@ -1,0 +1,72 @@
+// path.h: Windows paths over the machine's drives.
+//
+// Every path the program gives goes through resolve_path(): drive letters,
+// '\' or '/' separators, '.' and '..' (which never leave the drive), look-up
+// without regard to case, and VFAT-style 8.3 aliases.  A resolved path never
+// names a host file outside the directory of its drive; a symbolic link that
+// leads out of it is refused.  The process's current directory lives here too.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace w95 {
+
+struct ResolvedPath {
+    char drive = 0;            // 'A'..'Z'
+    std::string host;          // host path; the last component may not exist
+    std::string windows;       // full Windows path, long names as stored ("C:\WINDOWS\TEMP")
+    std::string leaf;          // last component as stored or as given when missing
+    bool exists = false;       // the last component exists (lstat)
+    bool is_root = false;      // the path is the root of its drive
+    bool is_dir = false;       // the last component is a directory (links: not followed)
+    bool is_link = false;      // the last component is a symbolic link
+};
+
+// Resolves `path`.  All components but the last must exist and be
+// directories; the last may be missing (then `exists` is false).  On failure
+// returns false with a Win32 error code: ERROR_PATH_NOT_FOUND for a missing
+// directory or an unknown drive, ERROR_NOT_READY for a drive with no medium,
+// ERROR_INVALID_NAME for a bad character, ERROR_FILENAME_EXCED_RANGE for a
+// path of MAX_PATH characters or more, ERROR_ACCESS_DENIED for a link that
+// leaves its drive.
+// With `follow_last` false a link as the last component is taken as itself
+// (to delete it or read its own attributes) and is not checked.
+bool resolve_path(const char* path, ResolvedPath& out, DWORD& error, bool follow_last = true);
+
+// Full Windows form of `path` without touching the disk: drive, '.' and '..'
+// applied, '/' turned into '\'.  False with an error code for a path that
+// cannot be made absolute.
+bool full_windows_path(const char* path, std::string& out, DWORD& error);
+
+// One entry of a host directory with its 8.3 alias.
+struct DirEntry {
+    std::string name;  // long name as stored on the host
+    std::string alias; // 8.3 alias (upper case); equal to `name` upper-cased when it is 8.3
+    bool is_dir = false;
+    bool is_link = false;
+};
+
+// The entries of a host directory with their aliases.  Aliases depend only on
+// the set of names in the directory, so they are stable while it is unchanged
+// and the same in every process.
+const std::vector<DirEntry>& list_directory(const std::string& host_dir);
+void forget_directory(const std::string& host_dir); // after a change made by us
+
+// True when `name` is a valid 8.3 name when upper-cased.
+bool is_short_name(const std::string& name);
+
+// Case-insensitive DOS wildcard match ('*', '?'; "*.*" matches every name).
+bool wildcard_match(const std::string& pattern, const std::string& name);
+
+// Current directory of the process (a full Windows path without trailing '\'
+// except for a root).
+const std::string& current_directory();
+void set_current_directory(const std::string& windows_path);
+
+// Host path of a drive's root; empty when the drive has no medium or does not exist.
+std::string drive_host_root(char letter);
+
+} // namespace w95
