@@ -6,6 +6,12 @@ add_library(w95 STATIC
   w95/kernel/inuse.cpp
   w95/kernel/files.cpp
   w95/kernel/strings.cpp
+  w95/registry/registry.cpp
+  w95/registry/reg_api.cpp
+  w95/resource/pe_resources.cpp
+  w95/resource/modules.cpp
+  w95/user/msgbox.cpp
+  w95/profile/profile.cpp
 )
 target_include_directories(w95 PUBLIC ${CMAKE_SOURCE_DIR}/w95/include)
 target_compile_options(w95 PRIVATE ${SETUP_WARNINGS})

@@ -1,20 +1,97 @@
-// paths_test.cpp: Windows paths over the machine's drives.
+// paths_test.cpp: Windows paths over the machine's drives: drive letters,
+// separators, '.' and '..', case, 8.3 aliases, the current directory, links
+// that lead off a drive, the system directories and free space.
 #include "test_machine.h"
 
 #include "w95/base/ini_document.h"
+#include "w95/kernel/inuse.h"
 #include "w95/kernel/path.h"
 
 #include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using testing_support::MachineTest;
 
 namespace {
 
+// The whole content of a file read through the layer; nullopt when it cannot
+// be opened (GetLastError says why).
+std::optional<std::string> ReadWin(const char* path) {
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::string out;
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
+        out.append(buf, n);
+    CloseHandle(h);
+    return out;
+}
+
+// Creates (or replaces) a file through the layer.
+bool WriteWin(const char* path, const std::string& content, DWORD disposition = CREATE_ALWAYS) {
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(h);
+    return ok && written == content.size();
+}
+
+// GetShortPathNameA's answer, or "" when it fails.
+std::string ShortPath(const char* path) {
+    char buf[MAX_PATH];
+    DWORD n = GetShortPathNameA(path, buf, sizeof buf);
+    return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+// Names a search finds (with their aliases as "name|alias"); empty with the
+// error in `error` when it finds nothing.
+std::set<std::string> Found(const char* spec, DWORD* error = nullptr, bool with_alias = false) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(spec, &fd);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (error)
+            *error = GetLastError();
+        return names;
+    }
+    do {
+        std::string entry = fd.cFileName;
+        if (with_alias)
+            entry += std::string("|") + fd.cAlternateFileName;
+        names.insert(entry);
+    } while (FindNextFileA(h, &fd));
+    if (error)
+        *error = GetLastError();
+    FindClose(h);
+    return names;
+}
+
+std::string CurrentDirectory() {
+    char buf[MAX_PATH];
+    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
+    return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
 class PathTest : public MachineTest {
   protected:
     void Configure(w95::MachineOptions& o) override {
-        o.drives['A'] = "";                       // no disk
-        o.drives['D'] = root_ + "/cdrom";          // a CD with the distribution
+        o.drives['A'] = "";                   // a floppy drive with no disk
+        o.drives['D'] = root_ + "/cdrom";     // a CD with the distribution
+        o.drives['E'] = root_ + "/unplugged"; // a directory that is not there
     }
     void SetUp() override {
         MachineTest::SetUp();
@@ -34,6 +111,8 @@ TEST_F(PathTest, FullPathsStayWithinTheirDrive) {
         {"D:SETUP.INF", "D:\\SETUP.INF"},
         {"temp\\", "C:\\temp"},
         {"C:\\name. . ", "C:\\name"},
+        {"..\\..", "C:\\"},
+        {"C:\\WINDOWS\\SYSTEM\\..\\.\\TEMP\\", "C:\\WINDOWS\\TEMP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
@@ -41,6 +120,690 @@ TEST_F(PathTest, FullPathsStayWithinTheirDrive) {
         DWORD err = 0;
         ASSERT_TRUE(w95::full_windows_path(c.in, full, err));
         EXPECT_TRUE(w95::equal_nocase(full, c.out)) << full;
+    }
+}
+
+TEST_F(PathTest, GetFullPathNameWorksFromTheCurrentDirectory) {
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\WINDOWS"));
+    struct Case {
+        const char* in;
+        const char* out;
+        const char* file_part; // null: none
+    } cases[] = {
+        {"readme.txt", "C:\\WINDOWS\\readme.txt", "readme.txt"},
+        {"..\\x.ini", "C:\\x.ini", "x.ini"},
+        {"..\\..\\..\\x", "C:\\x", "x"},
+        {"\\a\\b", "C:\\a\\b", "b"},
+        {"C:", "C:\\WINDOWS", "WINDOWS"},
+        {"C:SYSTEM\\x.dll", "C:\\WINDOWS\\SYSTEM\\x.dll", "x.dll"},
+        {"D:x", "D:\\x", "x"}, // another drive: from its root
+        {"d:/setup/./disk1/", "D:\\setup\\disk1", "disk1"},
+        {"C:\\", "C:\\", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        char buf[MAX_PATH];
+        char* part = reinterpret_cast<char*>(1);
+        DWORD n = GetFullPathNameA(c.in, sizeof buf, buf, &part);
+        ASSERT_EQ(n, std::strlen(c.out));
+        EXPECT_TRUE(w95::equal_nocase(buf, c.out)) << buf;
+        if (c.file_part) {
+            ASSERT_NE(part, nullptr);
+            ASSERT_GE(part, buf);
+            EXPECT_TRUE(w95::equal_nocase(part, c.file_part)) << part;
+        } else {
+            EXPECT_EQ(part, nullptr);
+        }
+    }
+    // Too small a buffer: the size needed, with the NUL.
+    char small[8] = "unused";
+    EXPECT_EQ(GetFullPathNameA("readme.txt", sizeof small, small, nullptr),
+              std::strlen("C:\\WINDOWS\\readme.txt") + 1);
+    EXPECT_EQ(GetFullPathNameA("readme.txt", 0, nullptr, nullptr),
+              std::strlen("C:\\WINDOWS\\readme.txt") + 1);
+    char exact[22];
+    EXPECT_EQ(GetFullPathNameA("readme.txt", sizeof exact, exact, nullptr), 21u);
+    EXPECT_STREQ(exact, "C:\\WINDOWS\\readme.txt");
+}
+
+TEST_F(PathTest, EveryComponentIsFoundWithoutRegardToCase) {
+    const char* paths[] = {
+        "C:\\Program Files\\Korvex Tools\\readme.txt",
+        "c:\\PROGRAM FILES\\korvex tools\\README.TXT",
+        "C:/Program Files/Korvex Tools/readme.txt",
+        "C:\\PROGRA~1\\KORVEX~1\\readme.txt",
+        "c:\\progra~1\\korvex~1\\ReadMe.Txt",
+        "C:\\WINDOWS\\..\\Program Files\\.\\Korvex Tools\\readme.txt",
+        "C:\\..\\..\\Program Files\\Korvex Tools\\readme.txt",
+        "C:\\Program Files\\Korvex Tools\\readme.txt.",
+        "C:\\Program Files. \\Korvex Tools  \\readme.txt . .",
+        "\\Program Files\\Korvex Tools\\readme.txt",
+        "Program Files\\Korvex Tools\\readme.txt",
+        "C:Program Files\\Korvex Tools\\readme.txt",
+        "C:\\Program Files\\\\Korvex Tools\\readme.txt",
+    };
+    for (const char* p : paths) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(ReadWin(p).value_or("(failed)"), "hi");
+        EXPECT_EQ(GetFileAttributesA(p), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    }
+    // The same from another current directory, and on the D: drive.
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\WINDOWS\\SYSTEM"));
+    for (const char* p : {"..\\..\\Program Files\\Korvex Tools\\readme.txt",
+                          "C:..\\..\\PROGRA~1\\KORVEX~1\\README.TXT",
+                          "\\program files\\korvex tools\\readme.txt"}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(ReadWin(p).value_or("(failed)"), "hi");
+    }
+    for (const char* p : {"D:SETUP.INF", "d:setup.inf", "D:\\.\\Setup.Inf", "d:/SETUP.INF"}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(ReadWin(p).value_or("(failed)"), "[x]\n");
+    }
+}
+
+TEST_F(PathTest, BadPathsFailWithTheirErrorCodes) {
+    struct Case {
+        const char* path;
+        DWORD error;
+    } cases[] = {
+        {"C:\\Program Files\\Korvex Tools\\missing.txt", ERROR_FILE_NOT_FOUND},
+        {"C:\\Program Files\\Missing\\readme.txt", ERROR_PATH_NOT_FOUND},
+        {"C:\\Program Files\\Korvex Tools\\readme.txt\\x", ERROR_PATH_NOT_FOUND},
+        {"C:\\a<b", ERROR_INVALID_NAME},
+        {"C:\\a>b", ERROR_INVALID_NAME},
+        {"C:\\a|b", ERROR_INVALID_NAME},
+        {"C:\\a\"b", ERROR_INVALID_NAME},
+        {"C:\\a*b", ERROR_INVALID_NAME},
+        {"C:\\a?b", ERROR_INVALID_NAME},
+        {"C:\\WINDOWS\\a:b", ERROR_INVALID_NAME},
+        {"C:\\a\tb", ERROR_INVALID_NAME},
+        {"C:\\bad|dir\\x.txt", ERROR_INVALID_NAME},
+        {"1:\\x", ERROR_INVALID_NAME},
+        {"Q:\\x", ERROR_PATH_NOT_FOUND},
+        {"q:x", ERROR_PATH_NOT_FOUND},
+        {"A:\\x", ERROR_NOT_READY},
+        {"A:x", ERROR_NOT_READY},
+        {"E:\\x", ERROR_NOT_READY},
+        {"\\\\server\\share\\x", ERROR_BAD_NETPATH},
+        {"//server/share/x", ERROR_BAD_NETPATH},
+        {"C:\\..\\machine.ini", ERROR_FILE_NOT_FOUND}, // never the machine's own files
+        {"C:\\..\\drive_c\\WINDOWS", ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SetLastError(0);
+        EXPECT_EQ(GetFileAttributesA(c.path), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), c.error);
+        SetLastError(0);
+        EXPECT_EQ(CreateFileA(c.path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), c.error);
+        if (c.error != ERROR_FILE_NOT_FOUND) {
+            // Creating fails the same way.
+            SetLastError(0);
+            EXPECT_FALSE(CreateDirectoryA(c.path, nullptr));
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+    }
+    // A drive with no disk, as a search sees it.
+    WIN32_FIND_DATAA fd;
+    EXPECT_EQ(FindFirstFileA("A:\\*.*", &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
+    EXPECT_EQ(FindFirstFileA("Q:\\*.*", &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(FindFirstFileA("\\\\server\\share\\*.*", &fd), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_NETPATH));
+}
+
+TEST_F(PathTest, PathsOfMaxPathCharactersOrMoreAreRefused) {
+    const std::string dir = "C:\\" + std::string(200, 'd'); // 203 characters
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    struct Case {
+        size_t length; // of the whole path
+        bool fits;
+    } cases[] = {{MAX_PATH - 1, true}, {MAX_PATH, false}, {MAX_PATH + 40, false}};
+    for (const Case& c : cases) {
+        std::string path = dir + "\\" + std::string(c.length - dir.size() - 1, 'f');
+        ASSERT_EQ(path.size(), c.length);
+        SCOPED_TRACE(c.length);
+        if (c.fits) {
+            EXPECT_TRUE(WriteWin(path.c_str(), "x", CREATE_NEW));
+            EXPECT_EQ(GetFileAttributesA(path.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+            EXPECT_TRUE(DeleteFileA(path.c_str()));
+        } else {
+            EXPECT_FALSE(WriteWin(path.c_str(), "x", CREATE_NEW));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+            EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+            char buf[MAX_PATH];
+            EXPECT_EQ(GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr), 0u);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+        }
+    }
+    // A relative name counts with the current directory in front of it.
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+    EXPECT_TRUE(WriteWin(std::string(55, 'r').c_str(), "x", CREATE_NEW));
+    EXPECT_FALSE(WriteWin(std::string(56, 'r').c_str(), "x", CREATE_NEW));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+    // One name longer than 255 characters, in a path that is short enough.
+    EXPECT_FALSE(CreateDirectoryA(("C:\\" + std::string(256, 'n')).c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_TRUE(CreateDirectoryA(("C:\\" + std::string(255, 'n')).c_str(), nullptr));
+}
+
+// ---- 8.3 aliases ----
+
+TEST_F(PathTest, ShortPathsUseVfatAliases) {
+    const char* names[] = {"readme.txt",
+                           "my.long.file.name.txt",
+                           ".profile",
+                           "a b c.t x t",
+                           "x+y,z;w=v[u]t.dat",
+                           "index.html",
+                           "Mixed.Txt",
+                           "UPPER.TXT",
+                           "ab",
+                           "12345678.123",
+                           "123456789.txt",
+                           "a.bcde",
+                           "Long Name With Blanks.doc"};
+    for (const char* n : names)
+        WriteHost(HostC("C:\\Names\\") + n, "");
+    struct Case {
+        const char* path;
+        const char* short_path;
+    } cases[] = {
+        {"C:\\Program Files", "C:\\PROGRA~1"},
+        {"C:\\Program Files\\Korvex Tools", "C:\\PROGRA~1\\KORVEX~1"},
+        {"c:\\program files\\korvex tools\\readme.txt", "C:\\PROGRA~1\\KORVEX~1\\README.TXT"},
+        {"C:\\WINDOWS\\SYSTEM", "C:\\WINDOWS\\SYSTEM"},
+        {"C:\\windows\\win.ini", "C:\\WINDOWS\\WIN.INI"},
+        {"C:\\WINDOWS\\Start Menu\\Programs\\StartUp", "C:\\WINDOWS\\STARTM~1\\PROGRAMS\\STARTUP"},
+        {"C:\\", "C:\\"},
+        {"D:\\setup.inf", "D:\\SETUP.INF"},
+        {"C:\\Names\\readme.txt", "C:\\NAMES\\README.TXT"},
+        {"C:\\Names\\my.long.file.name.txt", "C:\\NAMES\\MYLONG~1.TXT"},
+        {"C:\\Names\\.profile", "C:\\NAMES\\PROFIL~1"},
+        {"C:\\Names\\a b c.t x t", "C:\\NAMES\\ABC~1.TXT"},
+        {"C:\\Names\\x+y,z;w=v[u]t.dat", "C:\\NAMES\\X_Y_Z_~1.DAT"},
+        {"C:\\Names\\index.html", "C:\\NAMES\\INDEX~1.HTM"},
+        {"C:\\Names\\Mixed.Txt", "C:\\NAMES\\MIXED.TXT"},
+        {"C:\\Names\\UPPER.TXT", "C:\\NAMES\\UPPER.TXT"},
+        {"C:\\Names\\ab", "C:\\NAMES\\AB"},
+        {"C:\\Names\\12345678.123", "C:\\NAMES\\12345678.123"},
+        {"C:\\Names\\123456789.txt", "C:\\NAMES\\123456~1.TXT"},
+        {"C:\\Names\\a.bcde", "C:\\NAMES\\A~1.BCD"},
+        {"C:\\Names\\Long Name With Blanks.doc", "C:\\NAMES\\LONGNA~1.DOC"},
+        {"C:\\Program Files\\", "C:\\PROGRA~1\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ShortPath(c.path), c.short_path);
+        // The alias names the same file or directory.
+        EXPECT_NE(GetFileAttributesA(c.short_path), INVALID_FILE_ATTRIBUTES);
+    }
+    // A search reports the alias of a long name and none for an 8.3 name.
+    std::set<std::string> found = Found("C:\\Names\\*", nullptr, true);
+    EXPECT_TRUE(found.count("index.html|INDEX~1.HTM"));
+    EXPECT_TRUE(found.count("UPPER.TXT|"));
+    EXPECT_TRUE(found.count("x+y,z;w=v[u]t.dat|X_Y_Z_~1.DAT"));
+}
+
+TEST_F(PathTest, GetShortPathNameReturnConventions) {
+    const char* path = "C:\\Program Files\\Korvex Tools\\readme.txt";
+    const std::string expected = "C:\\PROGRA~1\\KORVEX~1\\README.TXT";
+    EXPECT_EQ(GetShortPathNameA(path, nullptr, 0), expected.size() + 1);
+    char small[10] = "unused";
+    EXPECT_EQ(GetShortPathNameA(path, small, sizeof small), expected.size() + 1);
+    std::vector<char> exact(expected.size() + 1);
+    EXPECT_EQ(GetShortPathNameA(path, exact.data(), static_cast<DWORD>(exact.size())),
+              expected.size());
+    EXPECT_EQ(std::string(exact.data()), expected);
+    // The output buffer may be the input string.
+    char inplace[MAX_PATH] = "C:\\Program Files\\Korvex Tools";
+    EXPECT_EQ(GetShortPathNameA(inplace, inplace, sizeof inplace), 20u);
+    EXPECT_STREQ(inplace, "C:\\PROGRA~1\\KORVEX~1");
+
+    struct Case {
+        const char* path;
+        DWORD error;
+    } failures[] = {
+        {"C:\\Program Files\\Korvex Tools\\missing.txt", ERROR_FILE_NOT_FOUND},
+        {"C:\\Program Files\\Missing\\readme.txt", ERROR_PATH_NOT_FOUND},
+        {"A:\\x", ERROR_NOT_READY},
+        {"C:\\a|b", ERROR_INVALID_NAME},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.path);
+        char buf[MAX_PATH];
+        EXPECT_EQ(GetShortPathNameA(c.path, buf, sizeof buf), 0u);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+}
+
+TEST_F(PathTest, AliasesOfOneBasisAreNumberedAndKeptWhileTheNameExists) {
+    const char* tools = "C:\\Program Files\\Korvex Tools";
+    ASSERT_EQ(ShortPath(tools), "C:\\PROGRA~1\\KORVEX~1");
+
+    // A later name of the same basis takes the next number; the first keeps
+    // its alias even though the new name sorts before it.
+    ASSERT_TRUE(CreateDirectoryA("C:\\Program Files\\Korvex Apps", nullptr));
+    EXPECT_EQ(ShortPath("C:\\Program Files\\Korvex Apps"), "C:\\PROGRA~1\\KORVEX~2");
+    EXPECT_EQ(ShortPath(tools), "C:\\PROGRA~1\\KORVEX~1");
+    ASSERT_TRUE(WriteWin("C:\\Program Files\\Korvex Extras", "file"));
+    EXPECT_EQ(ShortPath("C:\\Program Files\\Korvex Extras"), "C:\\PROGRA~1\\KORVEX~3");
+
+    // Removing a name frees its alias for the next new name only.
+    ASSERT_TRUE(RemoveDirectoryA("C:\\Program Files\\Korvex Apps"));
+    EXPECT_EQ(ShortPath(tools), "C:\\PROGRA~1\\KORVEX~1");
+    EXPECT_EQ(ShortPath("C:\\Program Files\\Korvex Extras"), "C:\\PROGRA~1\\KORVEX~3");
+    ASSERT_TRUE(CreateDirectoryA("C:\\Program Files\\Korvex Beta", nullptr));
+    EXPECT_EQ(ShortPath("C:\\Program Files\\Korvex Beta"), "C:\\PROGRA~1\\KORVEX~2");
+
+    // Replacing a file's content keeps its alias.
+    ASSERT_TRUE(CopyFileA("C:\\WINDOWS\\WIN.INI", "C:\\Program Files\\Korvex Extras", FALSE));
+    EXPECT_EQ(ShortPath("C:\\Program Files\\Korvex Extras"), "C:\\PROGRA~1\\KORVEX~3");
+
+    // Each alias names its own entry.
+    EXPECT_EQ(Found("C:\\PROGRA~1\\KORVEX~1"), std::set<std::string>{"Korvex Tools"});
+    EXPECT_EQ(Found("C:\\PROGRA~1\\KORVEX~2"), std::set<std::string>{"Korvex Beta"});
+    EXPECT_EQ(Found("C:\\PROGRA~1\\KORVEX~3"), std::set<std::string>{"Korvex Extras"});
+
+    // More than nine names of one basis.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(WriteWin(("C:\\Program Files\\Korvex File " + std::to_string(i)).c_str(), ""));
+    EXPECT_EQ(ShortPath("C:\\Program Files\\Korvex File 7"), "C:\\PROGRA~1\\KORVE~11");
+}
+
+TEST_F(PathTest, EveryPathServiceAcceptsAliases) {
+    WriteHost(HostC("C:\\Program Files\\Korvex Tools\\Long File Name.dll"), "dll");
+    const std::string tools_host = HostC("C:\\Program Files\\Korvex Tools");
+
+    EXPECT_EQ(ReadWin("C:\\PROGRA~1\\KORVEX~1\\README.TXT").value_or("(failed)"), "hi");
+    EXPECT_EQ(ReadWin("C:\\PROGRA~1\\KORVEX~1\\LONGFI~1.DLL").value_or("(failed)"), "dll");
+    EXPECT_EQ(GetFileAttributesA("C:\\PROGRA~1\\KORVEX~1"),
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_TRUE(SetFileAttributesA("C:\\PROGRA~1\\KORVEX~1\\LONGFI~1.DLL", FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(GetFileAttributesA("C:\\Program Files\\Korvex Tools\\Long File Name.dll"),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(Found("C:\\PROGRA~1\\KORVEX~1\\*.dll"), std::set<std::string>{"Long File Name.dll"});
+    EXPECT_EQ(Found("C:\\PROGRA~1\\KORVEX~1\\LONGFI~1.*"),
+              std::set<std::string>{"Long File Name.dll"});
+
+    w95::InUseHold hold;
+    ASSERT_TRUE(w95::hold_in_use("C:\\PROGRA~1\\KORVEX~1\\LONGFI~1.DLL", hold));
+    EXPECT_FALSE(DeleteFileA("C:\\Program Files\\Korvex Tools\\Long File Name.dll"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    hold = w95::InUseHold();
+
+    ASSERT_TRUE(
+        CopyFileA("C:\\PROGRA~1\\KORVEX~1\\README.TXT", "C:\\PROGRA~1\\KORVEX~1\\copy.txt", TRUE));
+    EXPECT_EQ(ReadHost(tools_host + "/copy.txt"), "hi");
+    ASSERT_TRUE(
+        MoveFileA("C:\\PROGRA~1\\KORVEX~1\\COPY.TXT", "C:\\PROGRA~1\\KORVEX~1\\Moved Copy.txt"));
+    EXPECT_EQ(ReadHost(tools_host + "/Moved Copy.txt"), "hi");
+    ASSERT_TRUE(DeleteFileA("C:\\PROGRA~1\\KORVEX~1\\MOVEDC~1.TXT"));
+    EXPECT_FALSE(HostExists(tools_host + "/Moved Copy.txt"));
+    ASSERT_TRUE(DeleteFileA("C:\\PROGRA~1\\KORVEX~1\\LONGFI~1.DLL"));
+    EXPECT_FALSE(HostExists(tools_host + "/Long File Name.dll"));
+
+    ASSERT_TRUE(CreateDirectoryA("C:\\PROGRA~1\\KORVEX~1\\Sub Folder", nullptr));
+    EXPECT_TRUE(HostExists(tools_host + "/Sub Folder"));
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\PROGRA~1\\KORVEX~1\\SUBFOL~1"));
+    ASSERT_TRUE(WriteWin("made here.txt", "here"));
+    EXPECT_EQ(ReadHost(tools_host + "/Sub Folder/made here.txt"), "here");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+    ASSERT_TRUE(DeleteFileA("C:\\PROGRA~1\\KORVEX~1\\SUBFOL~1\\MADEHE~1.TXT"));
+    ASSERT_TRUE(RemoveDirectoryA("C:\\PROGRA~1\\KORVEX~1\\SUBFOL~1"));
+    EXPECT_FALSE(HostExists(tools_host + "/Sub Folder"));
+}
+
+TEST_F(PathTest, ASecondProcessSeesTheSameAliases) {
+    const char* paths[] = {"C:\\Program Files\\Korvex Tools", "C:\\Program Files\\Korvex Apps",
+                           "C:\\Program Files\\Korvex Zeta",  "C:\\WINDOWS\\Start Menu",
+                           "C:\\Fresh\\Long Name One.txt",    "C:\\Fresh\\Long Name Two.txt"};
+    ASSERT_EQ(ShortPath(paths[0]), "C:\\PROGRA~1\\KORVEX~1");
+    ASSERT_TRUE(CreateDirectoryA(paths[2], nullptr));
+    ASSERT_EQ(ShortPath(paths[2]), "C:\\PROGRA~1\\KORVEX~2");
+    // A directory this process has never listed.
+    WriteHost(HostC("C:\\Fresh\\Long Name One.txt"), "1");
+    WriteHost(HostC("C:\\Fresh\\Long Name Two.txt"), "2");
+
+    // The child adds a name of the same basis and reports every alias it sees.
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(pipefd[0]);
+        std::string report;
+        if (!CreateDirectoryA(paths[1], nullptr))
+            _exit(3);
+        for (const char* p : paths)
+            report += ShortPath(p) + "\n";
+        ssize_t n = write(pipefd[1], report.data(), report.size());
+        _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 4);
+    }
+    close(pipefd[1]);
+    std::string child;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(pipefd[0], buf, sizeof buf)) > 0)
+        child.append(buf, static_cast<size_t>(n));
+    close(pipefd[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::string here;
+    for (const char* p : paths)
+        here += ShortPath(p) + "\n";
+    EXPECT_EQ(child, here);
+    EXPECT_EQ(ShortPath(paths[0]), "C:\\PROGRA~1\\KORVEX~1");
+    EXPECT_EQ(ShortPath(paths[1]), "C:\\PROGRA~1\\KORVEX~3");
+    EXPECT_EQ(ShortPath(paths[2]), "C:\\PROGRA~1\\KORVEX~2");
+    EXPECT_EQ(ShortPath(paths[3]), "C:\\WINDOWS\\STARTM~1");
+    std::set<std::string> fresh = {ShortPath(paths[4]), ShortPath(paths[5])};
+    EXPECT_EQ(fresh, (std::set<std::string>{"C:\\FRESH\\LONGNA~1.TXT", "C:\\FRESH\\LONGNA~2.TXT"}));
+}
+
+TEST_F(PathTest, ANameCreatedByAnotherProgramIsSeenAtOnce) {
+    // A listing read just before another program adds a name must not hide it.
+    for (int round = 0; round < 20; ++round) {
+        std::string name = "Added Later " + std::to_string(round) + ".txt";
+        SCOPED_TRACE(name);
+        DWORD error = 0;
+        EXPECT_EQ(Found(("C:\\Program Files\\Korvex Tools\\" + name).c_str(), &error).size(), 0u);
+        WriteHost(HostC("C:\\Program Files\\Korvex Tools\\") + name, "x");
+        EXPECT_EQ(Found(("C:\\Program Files\\Korvex Tools\\" + name).c_str()),
+                  std::set<std::string>{name});
+        std::string alias = ShortPath(("C:\\Program Files\\Korvex Tools\\" + name).c_str());
+        ASSERT_FALSE(alias.empty());
+        EXPECT_EQ(ReadWin(alias.c_str()).value_or("(failed)"), "x");
+    }
+}
+
+// ---- Links that lead off a drive ----
+
+class LinkTest : public PathTest {
+  protected:
+    void SetUp() override {
+        PathTest::SetUp();
+        outside_ = Scratch("outside");
+        WriteHost(outside_ + "/secret.txt", "secret");
+        Link(outside_, "C:\\out");
+        Link(outside_ + "/secret.txt", "C:\\outfile");
+        Link(outside_ + "/missing.txt", "C:\\dangling");
+        Link("..", "C:\\up"); // the machine directory itself
+        Link(HostC("C:\\WINDOWS"), "C:\\in");
+        Link("WINDOWS/WIN.INI", "C:\\infile");
+    }
+    void Link(const std::string& target, const char* windows_path) {
+        ASSERT_EQ(symlink(target.c_str(), HostC(windows_path).c_str()), 0) << windows_path;
+    }
+    void ExpectOutsideUntouched() {
+        EXPECT_EQ(ReadHost(outside_ + "/secret.txt"), "secret");
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(outside_))
+            names.insert(e.path().filename().string());
+        EXPECT_EQ(names, std::set<std::string>{"secret.txt"});
+        struct stat st;
+        ASSERT_EQ(stat((outside_ + "/secret.txt").c_str(), &st), 0);
+        EXPECT_TRUE(st.st_mode & S_IWUSR);
+    }
+    std::string outside_;
+};
+
+TEST_F(LinkTest, LinksLeavingTheDriveAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<bool()> call;
+    } cases[] = {
+        {"read through a directory link",
+         [] { return ReadWin("C:\\out\\secret.txt").has_value(); }},
+        {"read a file link", [] { return ReadWin("C:\\OUTFILE").has_value(); }},
+        {"read the machine's files", [] { return ReadWin("C:\\up\\machine.ini").has_value(); }},
+        {"write a file link", [] { return WriteWin("C:\\outfile", "changed"); }},
+        {"write through a directory link",
+         [] { return WriteWin("C:\\out\\secret.txt", "changed", OPEN_EXISTING); }},
+        {"create below a link", [] { return WriteWin("C:\\out\\new.txt", "new", CREATE_NEW); }},
+        {"create through a dangling link", [] { return WriteWin("C:\\dangling", "new"); }},
+        {"read a dangling link", [] { return ReadWin("C:\\dangling").has_value(); }},
+        {"make a directory below a link",
+         [] { return CreateDirectoryA("C:\\out\\sub", nullptr) != 0; }},
+        {"list through a link",
+         [] {
+             WIN32_FIND_DATAA fd;
+             HANDLE h = FindFirstFileA("C:\\out\\*", &fd);
+             if (h != INVALID_HANDLE_VALUE)
+                 FindClose(h);
+             return h != INVALID_HANDLE_VALUE;
+         }},
+        {"attributes through a link",
+         [] { return GetFileAttributesA("C:\\out\\secret.txt") != INVALID_FILE_ATTRIBUTES; }},
+        {"attributes of a file link",
+         [] { return GetFileAttributesA("C:\\outfile") != INVALID_FILE_ATTRIBUTES; }},
+        {"set attributes of a file link",
+         [] { return SetFileAttributesA("C:\\outfile", FILE_ATTRIBUTE_READONLY) != 0; }},
+        {"copy from a link", [] { return CopyFileA("C:\\outfile", "C:\\copy.txt", FALSE) != 0; }},
+        {"copy onto a link",
+         [] { return CopyFileA("C:\\WINDOWS\\WIN.INI", "C:\\outfile", FALSE) != 0; }},
+        {"copy below a link",
+         [] { return CopyFileA("C:\\WINDOWS\\WIN.INI", "C:\\out\\WIN.INI", FALSE) != 0; }},
+        {"move below a link",
+         [] { return MoveFileA("C:\\WINDOWS\\SYSTEM.INI", "C:\\out\\SYSTEM.INI") != 0; }},
+        {"move out of a link",
+         [] { return MoveFileA("C:\\out\\secret.txt", "C:\\stolen.txt") != 0; }},
+        {"delete through a link", [] { return DeleteFileA("C:\\out\\secret.txt") != 0; }},
+        {"enter a link", [] { return SetCurrentDirectoryA("C:\\out") != 0; }},
+        {"short name through a link", [] { return !ShortPath("C:\\out\\secret.txt").empty(); }},
+        {"hold in use through a link",
+         [] {
+             w95::InUseHold hold;
+             return w95::hold_in_use("C:\\outfile", hold);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLastError(0);
+        EXPECT_FALSE(c.call());
+        if (std::string(c.what) != "hold in use through a link") {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        }
+        ExpectOutsideUntouched();
+    }
+    EXPECT_FALSE(HostExists(HostC("C:\\copy.txt")));
+    EXPECT_FALSE(HostExists(HostC("C:\\stolen.txt")));
+    EXPECT_EQ(CurrentDirectory(), "C:\\");
+}
+
+TEST_F(LinkTest, DeletingALinkRemovesOnlyTheLink) {
+    for (const char* link : {"C:\\outfile", "C:\\DANGLING", "C:\\out"}) {
+        SCOPED_TRACE(link);
+        EXPECT_TRUE(DeleteFileA(link));
+        EXPECT_FALSE(HostExists(HostC(link)));
+        ExpectOutsideUntouched();
+    }
+    EXPECT_EQ(Found("C:\\*"),
+              (std::set<std::string>{"in", "infile", "Program Files", "up", "WINDOWS"}));
+}
+
+TEST_F(LinkTest, LinksWithinTheDriveWork) {
+    EXPECT_EQ(ReadWin("C:\\in\\WIN.INI"), ReadHost(HostC("C:\\WINDOWS\\WIN.INI")));
+    EXPECT_EQ(ReadWin("C:\\INFILE"), ReadHost(HostC("C:\\WINDOWS\\WIN.INI")));
+    EXPECT_EQ(GetFileAttributesA("C:\\in"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(GetFileAttributesA("C:\\infile"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_TRUE(Found("C:\\in\\*.INI").count("SYSTEM.INI"));
+    ASSERT_TRUE(WriteWin("C:\\in\\NEW.TXT", "new"));
+    EXPECT_EQ(ReadHost(HostC("C:\\WINDOWS\\NEW.TXT")), "new");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\in\\SYSTEM"));
+    EXPECT_EQ(ReadWin("..\\NEW.TXT").value_or("(failed)"), "new");
+
+    // A search shows such a link as what it points to.
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA("C:\\in", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FindClose(h);
+    EXPECT_EQ(fd.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    h = FindFirstFileA("C:\\infile", &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FindClose(h);
+    EXPECT_EQ(fd.nFileSizeLow, ReadHost(HostC("C:\\WINDOWS\\WIN.INI")).size());
+}
+
+// ---- Current directory ----
+
+TEST_F(PathTest, CurrentDirectoryFollowsSetCurrentDirectory) {
+    char buf[MAX_PATH];
+    EXPECT_EQ(GetCurrentDirectoryA(sizeof buf, buf), 3u);
+    EXPECT_STREQ(buf, "C:\\");
+
+    ASSERT_TRUE(SetCurrentDirectoryA("c:\\windows\\system\\"));
+    std::string cwd = CurrentDirectory();
+    EXPECT_TRUE(w95::equal_nocase(cwd, "C:\\WINDOWS\\SYSTEM")) << cwd;
+    EXPECT_EQ(GetCurrentDirectoryA(0, nullptr), cwd.size() + 1);
+    char small[5] = "xxxx";
+    EXPECT_EQ(GetCurrentDirectoryA(sizeof small, small), cwd.size() + 1);
+
+    ASSERT_TRUE(SetCurrentDirectoryA(".."));
+    EXPECT_TRUE(w95::equal_nocase(CurrentDirectory(), "C:\\WINDOWS"));
+    EXPECT_NE(GetFileAttributesA("WIN.INI"), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(SetCurrentDirectoryA("D:\\"));
+    EXPECT_EQ(CurrentDirectory(), "D:\\");
+    EXPECT_EQ(ReadWin("setup.inf").value_or("(failed)"), "[x]\n");
+    EXPECT_EQ(ReadWin("\\SETUP.INF").value_or("(failed)"), "[x]\n");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\Program Files"));
+
+    struct Case {
+        const char* path;
+        DWORD error; // 0: any failure
+    } failures[] = {
+        {"C:\\Missing", 0},
+        {"C:\\WINDOWS\\WIN.INI", 0},
+        {"C:\\Missing\\Deeper", ERROR_PATH_NOT_FOUND},
+        {"A:\\", ERROR_NOT_READY},
+        {"Q:\\", ERROR_PATH_NOT_FOUND},
+        {"C:\\a|b", ERROR_INVALID_NAME},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.path);
+        EXPECT_FALSE(SetCurrentDirectoryA(c.path));
+        if (c.error) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        EXPECT_EQ(CurrentDirectory(), "C:\\Program Files");
+    }
+}
+
+TEST_F(PathTest, TheCurrentDirectoryCannotBeRemoved) {
+    ASSERT_TRUE(CreateDirectoryA("C:\\Work", nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\WORK"));
+    EXPECT_FALSE(RemoveDirectoryA("C:\\Work"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CURRENT_DIRECTORY));
+    EXPECT_FALSE(RemoveDirectoryA("."));
+    ASSERT_TRUE(SetCurrentDirectoryA(".."));
+    EXPECT_TRUE(RemoveDirectoryA("Work"));
+}
+
+// ---- System directories ----
+
+TEST_F(PathTest, SystemDirectoriesFollowTheBufferConvention) {
+    struct Case {
+        const char* what;
+        std::function<DWORD(char*, DWORD)> call;
+        const char* expected;
+    } cases[] = {
+        {"windows", [](char* b, DWORD n) { return GetWindowsDirectoryA(b, n); }, "C:\\WINDOWS"},
+        {"system", [](char* b, DWORD n) { return GetSystemDirectoryA(b, n); },
+         "C:\\WINDOWS\\SYSTEM"},
+        {"temp", [](char* b, DWORD n) { return GetTempPathA(n, b); }, "C:\\WINDOWS\\TEMP\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DWORD len = static_cast<DWORD>(std::strlen(c.expected));
+        char buf[MAX_PATH];
+        ASSERT_EQ(c.call(buf, sizeof buf), len);
+        EXPECT_STREQ(buf, c.expected);
+        EXPECT_EQ(GetFileAttributesA(buf), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+        // Just large enough, one too small, none.
+        std::vector<char> exact(len + 1, '#');
+        EXPECT_EQ(c.call(exact.data(), len + 1), len);
+        EXPECT_STREQ(exact.data(), c.expected);
+        std::vector<char> tight(len, '#');
+        EXPECT_EQ(c.call(tight.data(), len), len + 1);
+        EXPECT_EQ(c.call(nullptr, 0), len + 1);
+    }
+}
+
+// ---- Free space ----
+
+class DiskTest : public PathTest {
+  protected:
+    void Configure(w95::MachineOptions& o) override {
+        PathTest::Configure(o);
+        std::filesystem::create_directories(root_ + "/cdrom");
+        std::filesystem::create_directories(root_ + "/full");
+        o.drives['F'] = root_ + "/full";
+        o.free_caps['C'] = 10'000'000;
+        o.free_caps['F'] = 0;
+    }
+};
+
+struct FreeSpace {
+    DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0, total_clusters = 0;
+    uint64_t cluster() const { return uint64_t(sectors_per_cluster) * bytes_per_sector; }
+    uint64_t free_bytes() const { return cluster() * free_clusters; }
+};
+
+bool GetFree(const char* root, FreeSpace& f) {
+    return GetDiskFreeSpaceA(root, &f.sectors_per_cluster, &f.bytes_per_sector, &f.free_clusters,
+                             &f.total_clusters) != 0;
+}
+
+TEST_F(DiskTest, FreeSpaceRespectsTheDriveCaps) {
+    struct Case {
+        const char* root;
+        std::optional<uint64_t> cap;
+    } cases[] = {{"C:\\", 10'000'000}, {"F:\\", 0}, {"D:\\", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        FreeSpace f;
+        ASSERT_TRUE(GetFree(c.root, f));
+        EXPECT_EQ(f.bytes_per_sector, 512u);
+        EXPECT_GE(f.sectors_per_cluster, 1u);
+        EXPECT_LE(f.sectors_per_cluster, 64u);
+        EXPECT_EQ(f.sectors_per_cluster & (f.sectors_per_cluster - 1), 0u); // a power of two
+        EXPECT_LE(f.free_clusters, f.total_clusters);
+        EXPECT_GT(f.total_clusters, 0u);
+        EXPECT_LE(f.total_clusters, 65525u);
+        if (c.cap) {
+            EXPECT_LE(f.free_bytes(), *c.cap);
+            EXPECT_GT(f.free_bytes() + f.cluster(), *c.cap);
+        } else {
+            std::error_code ec;
+            auto host = std::filesystem::space(root_ + "/cdrom", ec);
+            ASSERT_FALSE(ec);
+            EXPECT_LE(f.free_bytes(), host.available);
+            EXPECT_GT(f.free_clusters, 0u);
+        }
+    }
+    // No root: the current drive.
+    ASSERT_TRUE(SetCurrentDirectoryA("F:\\"));
+    FreeSpace f;
+    ASSERT_TRUE(GetDiskFreeSpaceA(nullptr, &f.sectors_per_cluster, &f.bytes_per_sector,
+                                  &f.free_clusters, &f.total_clusters));
+    EXPECT_EQ(f.free_clusters, 0u);
+
+    struct Failure {
+        const char* root;
+        DWORD error;
+    } failures[] = {
+        {"A:\\", ERROR_NOT_READY}, {"E:\\", ERROR_NOT_READY}, {"Q:\\", ERROR_PATH_NOT_FOUND}};
+    for (const Failure& c : failures) {
+        SCOPED_TRACE(c.root);
+        FreeSpace g;
+        EXPECT_FALSE(GetFree(c.root, g));
+        EXPECT_EQ(GetLastError(), c.error);
     }
 }
 

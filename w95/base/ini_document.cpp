@@ -141,7 +141,7 @@ IniDocument::Section* IniDocument::find_section_mutable(std::string_view name) {
     return const_cast<Section*>(find_section(name));
 }
 
-size_t IniDocument::find_entry(const Section& s, std::string_view key) const {
+size_t IniDocument::entry_index(const Section& s, std::string_view key) const {
     size_t si = static_cast<size_t>(&s - sections_.data());
     if (!key_index_built_[si]) {
         auto& index = key_index_[si];
@@ -161,7 +161,7 @@ std::optional<std::string_view> IniDocument::find_value(std::string_view section
     const Section* s = find_section(section);
     if (!s)
         return std::nullopt;
-    size_t i = find_entry(*s, key);
+    size_t i = entry_index(*s, key);
     if (i == std::string::npos)
         return std::nullopt;
     std::string_view k, v;
@@ -181,6 +181,15 @@ std::string IniDocument::usual_eol() const {
                 return l.eol;
     }
     return "\r\n";
+}
+
+// The line end for a new line placed before `next`: a lone CR followed by
+// a blank line that ends in LF would read back as one CRLF, losing the blank
+// line, so that case gets CRLF.
+static std::string eol_before(const std::string& eol, const IniDocument::Line* next) {
+    if (eol == "\r" && next && next->text.empty() && !next->eol.empty() && next->eol[0] == '\n')
+        return "\r\n";
+    return eol;
 }
 
 // The line that ends the document must get a line end before anything is
@@ -212,15 +221,19 @@ IniDocument::Section& IniDocument::ensure_section(std::string_view name) {
     return sections_.back();
 }
 
-void IniDocument::set_value(std::string_view section, std::string_view key,
+bool IniDocument::set_value(std::string_view section, std::string_view key,
                             std::string_view value) {
     Section& s = ensure_section(section);
-    std::string text = std::string(trim_blanks(key)) + "=" + std::string(value);
-    size_t i = find_entry(s, key);
+    size_t i = entry_index(s, key);
     if (i != std::string::npos) {
-        s.body[i].text = std::move(text);
-        return;
+        std::string_view old_key, old_value;
+        split_entry(s.body[i].text, old_key, old_value);
+        if (old_value == value)
+            return false; // the line stays as it was, blanks and all
+        s.body[i].text = std::string(old_key) + "=" + std::string(value);
+        return true;
     }
+    std::string text = std::string(trim_blanks(key)) + "=" + std::string(value);
     // New keys go after the last non-blank line of the section, so that the
     // blank line that usually separates sections stays at the end.
     size_t at = s.body.size();
@@ -233,15 +246,18 @@ void IniDocument::set_value(std::string_view section, std::string_view key,
     } else if (s.body[at - 1].eol.empty()) {
         s.body[at - 1].eol = eol;
     }
-    s.body.insert(s.body.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), eol});
+    const Line* next = at < s.body.size() ? &s.body[at] : nullptr;
+    s.body.insert(s.body.begin() + static_cast<std::ptrdiff_t>(at),
+                  Line{std::move(text), eol_before(eol, next)});
     rebuild_index();
+    return true;
 }
 
 bool IniDocument::remove_key(std::string_view section, std::string_view key) {
     Section* s = find_section_mutable(section);
     if (!s)
         return false;
-    size_t i = find_entry(*s, key);
+    size_t i = entry_index(*s, key);
     if (i == std::string::npos)
         return false;
     s->body.erase(s->body.begin() + static_cast<std::ptrdiff_t>(i));
@@ -258,8 +274,7 @@ bool IniDocument::remove_section(std::string_view section) {
     return true;
 }
 
-void IniDocument::replace_section(std::string_view section,
-                                  const std::vector<std::string>& lines) {
+void IniDocument::replace_section(std::string_view section, const std::vector<std::string>& lines) {
     Section& s = ensure_section(section);
     std::string eol = usual_eol();
     // Keep the blank lines that separated this section from the next one.
@@ -273,6 +288,8 @@ void IniDocument::replace_section(std::string_view section,
         s.header.eol = eol;
     for (const std::string& l : lines)
         s.body.push_back(Line{l, eol});
+    if (!s.body.empty() && !trailing.empty())
+        s.body.back().eol = eol_before(eol, &trailing.front());
     for (Line& l : trailing)
         s.body.push_back(std::move(l));
     rebuild_index();

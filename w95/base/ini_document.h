@@ -44,15 +44,22 @@ class IniDocument {
     std::optional<std::string_view> find_value(std::string_view section,
                                                std::string_view key) const;
 
+    // Index in `s.body` of the entry line that holds `key` (the first one), or
+    // npos.  `s` must be one of this document's sections.  A hash look-up once
+    // the section's key index is built (on first use, in one pass).
+    size_t entry_index(const Section& s, std::string_view key) const;
+
     // Splits an entry line into trimmed key and value; false for a line that
     // is blank, a comment or has no '='.
-    static bool split_entry(std::string_view line, std::string_view& key,
-                            std::string_view& value);
+    static bool split_entry(std::string_view line, std::string_view& key, std::string_view& value);
     static bool is_comment_or_blank(std::string_view line);
 
     // Edits.  New lines end with the document's usual line end ("\r\n" when
-    // the file has none yet).
-    void set_value(std::string_view section, std::string_view key, std::string_view value);
+    // the file has none yet).  set_value rewrites an existing entry line in
+    // place as "key=value" (the key spelled as in the file) or adds one at the
+    // end of the section, creating the section at the end of the document;
+    // false when the entry already had that value (its line stays as it was).
+    bool set_value(std::string_view section, std::string_view key, std::string_view value);
     bool remove_key(std::string_view section, std::string_view key);
     bool remove_section(std::string_view section);
     // Replaces the body of the section (creating it at the end when missing)
@@ -64,8 +71,6 @@ class IniDocument {
     Section& ensure_section(std::string_view name);
     void rebuild_index();
     std::string usual_eol() const;
-    // Index of the entry line for `key` in section `s`, or npos.
-    size_t find_entry(const Section& s, std::string_view key) const;
 
     std::vector<Line> preamble_;
     std::vector<Section> sections_;

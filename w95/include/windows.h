@@ -76,6 +76,16 @@ typedef HANDLE* PHANDLE;
 DECLARE_HANDLE(HKEY);
 DECLARE_HANDLE(HINSTANCE);
 DECLARE_HANDLE(HWND);
+DECLARE_HANDLE(HDC);
+DECLARE_HANDLE(HBITMAP);
+DECLARE_HANDLE(HBRUSH);
+DECLARE_HANDLE(HPEN);
+DECLARE_HANDLE(HFONT);
+DECLARE_HANDLE(HMENU);
+DECLARE_HANDLE(HICON);
+DECLARE_HANDLE(HRGN);
+typedef HICON HCURSOR;
+typedef void* HGDIOBJ;
 typedef HINSTANCE HMODULE;
 typedef HKEY* PHKEY;
 typedef DWORD REGSAM;
@@ -102,6 +112,24 @@ typedef struct _FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
 } FILETIME, *PFILETIME, *LPFILETIME;
+
+typedef struct tagRECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+} RECT, *PRECT, *LPRECT;
+typedef const RECT* LPCRECT;
+
+typedef struct tagPOINT {
+    LONG x;
+    LONG y;
+} POINT, *PPOINT, *LPPOINT;
+
+typedef struct tagSIZE {
+    LONG cx;
+    LONG cy;
+} SIZE, *PSIZE, *LPSIZE;
 
 typedef struct _SECURITY_ATTRIBUTES {
     DWORD nLength;
@@ -331,5 +359,9 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
 #ifdef __cplusplus
 }
 #endif
+
+/* Drawing and the window system have headers of their own, as on Windows. */
+#include <wingdi.h>
+#include <winuser.h>
 
 #endif /* W95_WINDOWS_H */

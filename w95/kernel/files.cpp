@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,10 +30,13 @@ std::vector<std::unique_ptr<KernelObject>>& object_table() {
     return table;
 }
 
-// Hidden, system and archive bits live in an extended attribute; read-only
-// is the owner's write bit, so host tools see it too.
+// Hidden, system and archive bits live in an extended attribute; a file's
+// read-only bit is the owner's write bit, so host tools see it too.  A
+// directory's read-only bit is kept in the attribute only: Windows lets
+// programs create files in a read-only directory.
 const char kAttribXattr[] = "user.w95.attrib";
 const DWORD kStoredBits = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+const DWORD kStoredDirBits = kStoredBits | FILE_ATTRIBUTE_READONLY;
 
 FILETIME to_filetime(const struct timespec& ts) {
     // 100-ns intervals since 1601-01-01.
@@ -60,14 +65,46 @@ bool resolve_or_fail(LPCSTR path, ResolvedPath& rp, bool follow_last = true) {
 
 std::string parent_of(const std::string& host) { return host.substr(0, host.rfind('/')); }
 
+bool host_realpath(const std::string& path, std::string& out) {
+    char buf[PATH_MAX];
+    if (!realpath(path.c_str(), buf))
+        return false;
+    out = buf;
+    return true;
+}
+
+// The target of the symbolic link `link` on drive `drive`, when the target
+// exists and stays within the drive.
+bool link_target_within(char drive, const std::string& link, std::string& target) {
+    std::string root;
+    if (!host_realpath(drive_host_root(drive), root) || !host_realpath(link, target))
+        return false;
+    return root == "/" || target == root ||
+           (target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
+            target[root.size()] == '/');
+}
+
+// The host file whose content and attributes a path shows when it was
+// resolved with its last link followed (resolve_path checked the target).
+std::string followed_host(const ResolvedPath& rp) {
+    std::string target;
+    if (rp.is_link && host_realpath(rp.host, target))
+        return target;
+    return rp.host;
+}
+
+// Copies through a fresh temporary file in the target's directory, renamed
+// over the target at the end.  The temporary is made with O_EXCL, so a link
+// of that name can never send the bytes elsewhere.
 bool copy_host_file(const std::string& from, const std::string& to) {
     std::string content;
     if (!read_host_file(from, content))
         return false;
-    std::string tmp = to + ".w95copy";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string tmp = parent_of(to) + "/~w95copyXXXXXX";
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
+    fchmod(fd, 0644); // what CreateFileA gives a new file (mkostemp makes 0600)
     size_t done = 0;
     while (done < content.size()) {
         ssize_t n = write(fd, content.data() + done, content.size() - done);
@@ -75,12 +112,22 @@ bool copy_host_file(const std::string& from, const std::string& to) {
             break;
         done += static_cast<size_t>(n);
     }
-    bool ok = done == content.size() && close(fd) == 0;
-    if (ok)
-        ok = rename(tmp.c_str(), to.c_str()) == 0;
-    if (!ok)
+    bool ok = done == content.size();
+    if (close(fd) != 0)
+        ok = false;
+    if (ok && rename(tmp.c_str(), to.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        int saved = errno;
         unlink(tmp.c_str());
+        errno = saved;
+    }
     return ok;
+}
+
+// The Win32 error for a failed write or create, from errno.
+DWORD write_error() {
+    return errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
 }
 
 // A file that an operation wants to replace or delete must not be read-only
@@ -92,11 +139,12 @@ bool check_replaceable(const ResolvedPath& rp) {
         set_last_error(ERROR_ACCESS_DENIED);
         return false;
     }
-    if (host_attributes(rp.host) & FILE_ATTRIBUTE_READONLY) {
+    std::string host = followed_host(rp);
+    if (host_attributes(host) & FILE_ATTRIBUTE_READONLY) {
         set_last_error(ERROR_ACCESS_DENIED);
         return false;
     }
-    if (host_file_in_use(rp.host)) {
+    if (host_file_in_use(host)) {
         set_last_error(ERROR_SHARING_VIOLATION);
         return false;
     }
@@ -118,18 +166,35 @@ struct FileState : KernelObject {
     }
 };
 
-WIN32_FIND_DATAA find_data_for(const std::string& host, const std::string& name,
+// What a search reports for one entry of a directory on `drive`.  A link
+// whose target stays within the drive shows its target; any other link shows
+// only itself.
+WIN32_FIND_DATAA find_data_for(char drive, const std::string& entry_host, const std::string& name,
                                const std::string& alias) {
     WIN32_FIND_DATAA fd;
     std::memset(&fd, 0, sizeof fd);
+    std::string host = entry_host;
     struct stat st;
-    if (lstat(host.c_str(), &st) == 0) {
-        fd.ftCreationTime = to_filetime(st.st_ctim);
-        fd.ftLastAccessTime = to_filetime(st.st_atim);
-        fd.ftLastWriteTime = to_filetime(st.st_mtim);
-        if (!S_ISDIR(st.st_mode)) {
-            fd.nFileSizeLow = static_cast<DWORD>(st.st_size);
-            fd.nFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
+    std::string target;
+    if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        link_target_within(drive, host, target))
+        host = target;
+    struct statx sx;
+    if (statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW,
+              STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+        auto to_ts = [](const struct statx_timestamp& t) {
+            struct timespec ts;
+            ts.tv_sec = t.tv_sec;
+            ts.tv_nsec = t.tv_nsec;
+            return ts;
+        };
+        fd.ftLastAccessTime = to_filetime(to_ts(sx.stx_atime));
+        fd.ftLastWriteTime = to_filetime(to_ts(sx.stx_mtime));
+        fd.ftCreationTime = to_filetime(to_ts((sx.stx_mask & STATX_BTIME) ? sx.stx_btime
+                                                                          : sx.stx_mtime));
+        if (!S_ISDIR(sx.stx_mode)) {
+            fd.nFileSizeLow = static_cast<DWORD>(sx.stx_size);
+            fd.nFileSizeHigh = static_cast<DWORD>(sx.stx_size >> 32);
         }
     }
     fd.dwFileAttributes = host_attributes(host);
@@ -178,7 +243,8 @@ DWORD host_attributes(const std::string& host_path) {
     char buf[16] = {};
     ssize_t n = lgetxattr(host_path.c_str(), kAttribXattr, buf, sizeof buf - 1);
     if (n > 0)
-        attrs = static_cast<DWORD>(std::strtoul(buf, nullptr, 10)) & kStoredBits;
+        attrs = static_cast<DWORD>(std::strtoul(buf, nullptr, 10)) &
+                (S_ISDIR(st.st_mode) ? kStoredDirBits : kStoredBits);
     else if (!S_ISDIR(st.st_mode))
         attrs = FILE_ATTRIBUTE_ARCHIVE; // what a freshly written file has
     if (S_ISDIR(st.st_mode))
@@ -194,14 +260,22 @@ bool set_host_attributes(const std::string& host_path, DWORD attributes) {
         return false;
     if (S_ISLNK(st.st_mode))
         return true; // a link has no attributes of its own here
-    mode_t mode = st.st_mode & 07777;
-    mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH))
-                                                  : (mode | S_IWUSR);
-    if (chmod(host_path.c_str(), mode) != 0)
+    bool dir = S_ISDIR(st.st_mode);
+    const mode_t old_mode = st.st_mode & 07777;
+    mode_t mode = old_mode;
+    if (!(attributes & FILE_ATTRIBUTE_READONLY))
+        mode |= S_IWUSR;
+    else if (!dir)
+        mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+    // Writing the extended attribute needs the owner's write bit: it is added
+    // for the while when the file is read-only, and the final mode set last.
+    if (!(old_mode & S_IWUSR) && chmod(host_path.c_str(), old_mode | S_IWUSR) != 0)
         return false;
-    std::string stored = std::to_string(attributes & kStoredBits);
+    std::string stored = std::to_string(attributes & (dir ? kStoredDirBits : kStoredBits));
     // File systems without user attributes keep only the read-only bit.
     setxattr(host_path.c_str(), kAttribXattr, stored.data(), stored.size(), 0);
+    if (mode != (old_mode | S_IWUSR) && chmod(host_path.c_str(), mode) != 0)
+        return false;
     return true;
 }
 
@@ -223,7 +297,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
         return FALSE;
     }
     if (mkdir(rp.host.c_str(), 0755) != 0) {
-        set_last_error(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
+        set_last_error(write_error());
         return FALSE;
     }
     forget_directory(parent_of(rp.host));
@@ -244,6 +318,16 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
     }
     if (!rp.is_dir) {
         set_last_error(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    // The current directory of the process cannot be removed.
+    ResolvedPath cwd;
+    DWORD ignored = 0;
+    struct stat a, b;
+    if (resolve_path(current_directory().c_str(), cwd, ignored) && cwd.exists &&
+        stat(cwd.host.c_str(), &a) == 0 && stat(rp.host.c_str(), &b) == 0 &&
+        a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+        set_last_error(ERROR_CURRENT_DIRECTORY);
         return FALSE;
     }
     if (rmdir(rp.host.c_str()) != 0) {
@@ -291,18 +375,23 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
         return FALSE;
     if (from.host == to.host)
         return TRUE;
-    if (!copy_host_file(from.host, to.host)) {
-        set_last_error(ERROR_ACCESS_DENIED);
+    std::string source = followed_host(from);
+    std::string target = followed_host(to);
+    if (!copy_host_file(source, target)) {
+        set_last_error(write_error());
         return FALSE;
     }
-    set_host_attributes(to.host, host_attributes(from.host) | FILE_ATTRIBUTE_ARCHIVE);
+    set_host_attributes(target, host_attributes(source) | FILE_ATTRIBUTE_ARCHIVE);
     forget_directory(parent_of(to.host));
+    forget_directory(parent_of(target));
     return TRUE;
 }
 
 BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
+    // A link is moved as itself, but only a link whose target stays within
+    // its drive: moving to another drive copies what it points to.
     ResolvedPath from, to;
-    if (!resolve_or_fail(lpExistingFileName, from, false))
+    if (!resolve_or_fail(lpExistingFileName, from))
         return FALSE;
     if (!from.exists) {
         set_last_error(ERROR_FILE_NOT_FOUND);
@@ -310,36 +399,55 @@ BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
     }
     if (!resolve_or_fail(lpNewFileName, to, false))
         return FALSE;
-    if (to.exists && !equal_nocase(from.windows, to.windows)) {
-        set_last_error(ERROR_ALREADY_EXISTS);
-        return FALSE;
+    std::string to_host = to.host;
+    if (to.exists) {
+        if (from.host != to.host) {
+            // MoveFileA never replaces a file; one in use says so.
+            bool busy = !to.is_dir && !to.is_link && host_file_in_use(to.host);
+            set_last_error(busy ? ERROR_SHARING_VIOLATION : ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        // The same file under another spelling: a change of case.
+        std::string full;
+        DWORD error = 0;
+        if (!full_windows_path(lpNewFileName, full, error)) {
+            set_last_error(error);
+            return FALSE;
+        }
+        to_host = parent_of(to.host) + "/" + full.substr(full.rfind('\\') + 1);
     }
     if (!from.is_dir && !from.is_link && host_file_in_use(from.host)) {
         set_last_error(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
-    if (rename(from.host.c_str(), to.host.c_str()) != 0) {
+    if (rename(from.host.c_str(), to_host.c_str()) != 0) {
         // Another drive on another host file system: copy, then delete.
-        if (errno != EXDEV || from.is_dir || !copy_host_file(from.host, to.host)) {
+        if (errno != EXDEV || from.is_dir) {
             set_last_error(ERROR_ACCESS_DENIED);
             return FALSE;
         }
+        std::string source = followed_host(from);
+        if (!copy_host_file(source, to_host)) {
+            set_last_error(write_error());
+            return FALSE;
+        }
+        set_host_attributes(to_host, host_attributes(source));
         unlink(from.host.c_str());
     }
     forget_directory(parent_of(from.host));
-    forget_directory(parent_of(to.host));
+    forget_directory(parent_of(to_host));
     return TRUE;
 }
 
 DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
     ResolvedPath rp;
-    if (!resolve_or_fail(lpFileName, rp, false))
+    if (!resolve_or_fail(lpFileName, rp))
         return INVALID_FILE_ATTRIBUTES;
     if (!rp.exists) {
         set_last_error(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
-    return host_attributes(rp.host);
+    return host_attributes(followed_host(rp));
 }
 
 BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
@@ -350,7 +458,7 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
         set_last_error(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    if (!set_host_attributes(rp.host, dwFileAttributes)) {
+    if (!set_host_attributes(followed_host(rp), dwFileAttributes)) {
         set_last_error(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -367,6 +475,18 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
     size_t cut = spec.find_last_of("\\:");
     std::string dir = cut == std::string::npos ? std::string(".") : spec.substr(0, cut + 1);
     std::string pattern = cut == std::string::npos ? spec : spec.substr(cut + 1);
+    for (unsigned char c : pattern) {
+        if (c < 32 || std::strchr("<>\"|", c)) {
+            set_last_error(ERROR_INVALID_NAME);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    // A plain name loses its trailing dots and blanks like any path; in a
+    // pattern a trailing dot means something ("*." names without extension).
+    if (pattern.find_first_of("*?") == std::string::npos && pattern != "." && pattern != "..") {
+        size_t end = pattern.find_last_not_of(". ");
+        pattern.resize(end == std::string::npos ? 0 : end + 1);
+    }
 
     ResolvedPath rp;
     if (!resolve_or_fail(dir.c_str(), rp))
@@ -381,11 +501,14 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
             // Directories other than a root list themselves and their parent.
             for (const char* dots : {".", ".."})
                 if (wildcard_match(pattern, dots))
-                    state->results.push_back(find_data_for(rp.host, dots, ""));
+                    state->results.push_back(find_data_for(
+                        rp.drive, std::string(dots) == "." ? rp.host : parent_of(rp.host), dots,
+                        ""));
         }
         for (const DirEntry& e : list_directory(rp.host)) {
             if (wildcard_match(pattern, e.name) || wildcard_match(pattern, e.alias))
-                state->results.push_back(find_data_for(rp.host + "/" + e.name, e.name, e.alias));
+                state->results.push_back(
+                    find_data_for(rp.drive, rp.host + "/" + e.name, e.name, e.alias));
         }
     }
     if (state->results.empty()) {
@@ -447,6 +570,11 @@ DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD c
         host += "/" + name;
         start = end + 1;
     }
+    // A directory given with a trailing separator keeps it.
+    size_t given = std::strlen(lpszLongPath);
+    if (out.size() > 3 && given > 0 &&
+        (lpszLongPath[given - 1] == '\\' || lpszLongPath[given - 1] == '/'))
+        out += '\\';
     return return_text(out, lpszShortPath, cchBuffer);
 }
 
@@ -519,13 +647,13 @@ BOOL WINAPI GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster
     }
     uint64_t free_bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     uint64_t total_bytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
-    if (auto cap = Machine::current().free_cap(rp.drive)) {
+    // A cap makes the drive look full: its size stays what the host has.
+    if (auto cap = Machine::current().free_cap(rp.drive))
         free_bytes = std::min(free_bytes, *cap);
-        total_bytes = std::max(*cap, free_bytes);
-    }
     // Like FAT16, at most 65525 clusters of at most 64 sectors: so a drive
     // reports at most about 2 GB, as Windows 95 did.
     const uint64_t sector = 512, max_clusters = 65525;
+    total_bytes = std::max({total_bytes, free_bytes, sector});
     uint64_t per_cluster = 1;
     while (per_cluster < 64 && total_bytes / (sector * per_cluster) > max_clusters)
         per_cluster *= 2;
@@ -587,7 +715,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD,
     auto state = std::make_unique<FileState>();
     state->fd = open(rp.host.c_str(), flags, 0644);
     if (state->fd < 0) {
-        set_last_error(ERROR_ACCESS_DENIED);
+        set_last_error(write_error());
         return INVALID_HANDLE_VALUE;
     }
     state->can_read = (dwDesiredAccess & GENERIC_READ) != 0;

@@ -11,7 +11,8 @@
 namespace w95 {
 
 bool host_file_in_use(const std::string& host_path) {
-    int fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // O_NONBLOCK: a named pipe must not stall the probe.
+    int fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -20,7 +21,7 @@ bool host_file_in_use(const std::string& host_path) {
 }
 
 InUseHold::InUseHold(const std::string& host_path) {
-    fd_ = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ >= 0 && flock(fd_, LOCK_SH) != 0) {
         close(fd_);
         fd_ = -1;

@@ -1,6 +1,6 @@
 // path.cpp: resolving Windows paths to host paths, 8.3 aliases, the current
-// directory.  Owns the per-process directory listing cache and the current
-// directory.
+// directory.  Owns the per-process directory listing cache, the aliases kept
+// with each directory and the current directory.
 #include "path.h"
 
 #include "../base/ini_document.h"
@@ -11,10 +11,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace w95 {
@@ -23,9 +26,26 @@ namespace {
 
 struct ListingCacheEntry {
     struct timespec mtime {};
+    struct timespec read_at {}; // when the listing was read
     ino_t inode = 0;
     std::vector<DirEntry> entries;
 };
+
+// A directory changed this shortly before its listing was read may change
+// again without a new modification time (time stamps are coarse), so such a
+// listing is never trusted.
+const time_t kRacySeconds = 2;
+
+// The aliases given out in a directory, kept with the directory itself (an
+// extended attribute holding "ALIAS\0NAME\0" pairs).  An alias, once seen,
+// stays with its name while the name exists, as on a VFAT disk, even when
+// other names with the same basis come and go.  Where the attribute cannot be
+// kept (a read-only medium), aliases follow from the names and their order of
+// creation alone.
+const char kAliasesXattr[] = "user.w95.aliases";
+
+// The longest name a directory entry can have.
+const size_t kMaxComponent = 255;
 
 std::map<std::string, ListingCacheEntry>& listing_cache() {
     static std::map<std::string, ListingCacheEntry> cache;
@@ -82,33 +102,122 @@ void alias_basis(const std::string& name, std::string& base, std::string& ext) {
         base = "_";
 }
 
-void compute_aliases(std::vector<DirEntry>& entries) {
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+// "BASIS~N.EXT" with the basis cut so that the whole base fits 8 characters.
+std::string numbered_alias(const std::string& base, const std::string& ext, unsigned n) {
+    std::string tail = "~" + std::to_string(n);
+    std::string alias = base.substr(0, 8 - tail.size()) + tail;
+    if (!ext.empty())
+        alias += "." + ext;
+    return alias;
+}
+
+// True when `alias` is one that `name` could have been given.
+bool alias_fits(const std::string& alias, const std::string& name) {
+    size_t tilde = alias.rfind('~');
+    if (tilde == std::string::npos)
+        return false;
+    size_t digits_end = alias.find('.', tilde);
+    std::string digits = alias.substr(tilde + 1, digits_end == std::string::npos
+                                                     ? std::string::npos
+                                                     : digits_end - tilde - 1);
+    if (digits.empty() || digits.size() > 6 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    std::string base, ext;
+    alias_basis(name, base, ext);
+    return numbered_alias(base, ext, static_cast<unsigned>(std::stoul(digits))) == alias;
+}
+
+// One directory entry while its listing is made.
+struct Listed {
+    DirEntry entry;
+    struct timespec born {}; // creation time; zero when the host does not know it
+};
+
+bool born_before(const Listed& a, const Listed& b) {
+    if (a.born.tv_sec != b.born.tv_sec)
+        return a.born.tv_sec < b.born.tv_sec;
+    if (a.born.tv_nsec != b.born.tv_nsec)
+        return a.born.tv_nsec < b.born.tv_nsec;
+    return a.entry.name < b.entry.name;
+}
+
+std::map<std::string, std::string> read_kept_aliases(const std::string& host_dir) {
+    std::map<std::string, std::string> kept; // name -> alias
+    std::vector<char> buf(65536);
+    ssize_t n = getxattr(host_dir.c_str(), kAliasesXattr, buf.data(), buf.size());
+    if (n <= 0)
+        return kept;
+    std::string value(buf.data(), static_cast<size_t>(n));
+    for (size_t pos = 0; pos < value.size();) {
+        size_t alias_end = value.find('\0', pos);
+        if (alias_end == std::string::npos)
+            break;
+        size_t name_end = value.find('\0', alias_end + 1);
+        if (name_end == std::string::npos)
+            break;
+        kept[value.substr(alias_end + 1, name_end - alias_end - 1)] =
+            value.substr(pos, alias_end - pos);
+        pos = name_end + 1;
+    }
+    return kept;
+}
+
+void keep_aliases(const std::string& host_dir, const std::map<std::string, std::string>& aliases) {
+    std::string value;
+    for (const auto& [name, alias] : aliases) {
+        value += alias;
+        value += '\0';
+        value += name;
+        value += '\0';
+    }
+    if (value.empty())
+        removexattr(host_dir.c_str(), kAliasesXattr);
+    else
+        setxattr(host_dir.c_str(), kAliasesXattr, value.data(), value.size(), 0);
+    // A medium that keeps no attributes: the aliases follow from the names.
+}
+
+// Gives every entry its alias.  A name that is 8.3 is its own alias; a long
+// name keeps the alias kept for it in the directory, else gets the lowest
+// free "~N" of its basis, earlier-created names first.
+void compute_aliases(const std::string& host_dir, std::vector<Listed>& listed) {
+    std::sort(listed.begin(), listed.end(), born_before);
     std::set<std::string> taken;
-    for (DirEntry& e : entries) {
+    for (Listed& l : listed) {
+        DirEntry& e = l.entry;
         if (is_short_name(e.name)) {
-            e.alias = ascii_lower(e.name);
+            e.alias = e.name;
             std::transform(e.alias.begin(), e.alias.end(), e.alias.begin(), upper);
             taken.insert(e.alias);
         }
     }
-    for (DirEntry& e : entries) {
-        if (!e.alias.empty())
+    std::map<std::string, std::string> kept = read_kept_aliases(host_dir);
+    for (Listed& l : listed) {
+        DirEntry& e = l.entry;
+        auto it = kept.find(e.name);
+        if (e.alias.empty() && it != kept.end() && alias_fits(it->second, e.name) &&
+            taken.insert(it->second).second)
+            e.alias = it->second;
+    }
+    std::map<std::string, std::string> now;
+    for (Listed& l : listed) {
+        DirEntry& e = l.entry;
+        if (is_short_name(e.name))
             continue;
-        std::string base, ext;
-        alias_basis(e.name, base, ext);
-        for (int n = 1;; ++n) {
-            std::string tail = "~" + std::to_string(n);
-            std::string candidate = base.substr(0, 8 - tail.size()) + tail;
-            if (!ext.empty())
-                candidate += "." + ext;
-            if (taken.insert(candidate).second) {
-                e.alias = candidate;
-                break;
+        if (e.alias.empty()) {
+            std::string base, ext;
+            alias_basis(e.name, base, ext);
+            for (unsigned n = 1; e.alias.empty(); ++n) {
+                std::string candidate = numbered_alias(base, ext, n);
+                if (taken.insert(candidate).second)
+                    e.alias = candidate;
             }
         }
+        now[e.name] = e.alias;
     }
+    if (now != kept)
+        keep_aliases(host_dir, now);
 }
 
 bool host_realpath(const std::string& path, std::string& out) {
@@ -200,30 +309,43 @@ bool is_short_name(const std::string& name) {
 bool wildcard_match(const std::string& pattern, const std::string& name) {
     if (pattern == "*" || pattern == "*.*")
         return true;
-    // "NAME.*" also matches "NAME" (a name without extension).
-    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
-        name.find('.') == std::string::npos &&
-        wildcard_match(pattern.substr(0, pattern.size() - 2), name))
-        return true;
-    size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == '?' || upper(pattern[p]) == upper(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            n = ++mark;
+    // DOS rules: '*' matches any run of characters, '?' one character other
+    // than a dot, or nothing at the end of the name or before its dot
+    // ("FILE?.TXT" matches "FILE.TXT"); where the name ends, what is left of
+    // the pattern may only be '*' and '?', and also '.' for a name without
+    // extension ("NAME.*" matches "NAME", "*." every name without one).
+    // Memoised over (pattern position, name position), so any pattern takes
+    // at most their product in steps.
+    const bool has_dot = name.find('.') != std::string::npos;
+    const size_t columns = name.size() + 1;
+    std::vector<signed char> memo((pattern.size() + 1) * columns, -1);
+    auto match = [&](auto&& self, size_t i, size_t j) -> bool {
+        signed char& known = memo[i * columns + j];
+        if (known >= 0)
+            return known != 0;
+        bool result;
+        if (i == pattern.size()) {
+            result = j == name.size();
+        } else if (j == name.size()) {
+            result = pattern.find_first_not_of("*?", i) == std::string::npos ||
+                     (!has_dot && pattern.find_first_not_of("*?.", i) == std::string::npos);
+        } else if (pattern[i] == '*') {
+            result = self(self, i + 1, j) || self(self, i, j + 1);
+        } else if (pattern[i] == '?') {
+            if (name[j] == '.') {
+                size_t after = pattern.find_first_not_of('?', i);
+                result = after != std::string::npos && pattern[after] == '.' &&
+                         self(self, after, j);
+            } else {
+                result = self(self, i + 1, j + 1);
+            }
         } else {
-            return false;
+            result = upper(pattern[i]) == upper(name[j]) && self(self, i + 1, j + 1);
         }
-    }
-    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?' || pattern[p] == '.'))
-        ++p;
-    return p == pattern.size();
+        known = result ? 1 : 0;
+        return result;
+    };
+    return match(match, 0, 0);
 }
 
 const std::vector<DirEntry>& list_directory(const std::string& host_dir) {
@@ -237,30 +359,41 @@ const std::vector<DirEntry>& list_directory(const std::string& host_dir) {
     auto it = cache.find(host_dir);
     if (it != cache.end() && it->second.inode == st.st_ino &&
         it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
-        it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+        it->second.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+        it->second.read_at.tv_sec - st.st_mtim.tv_sec >= kRacySeconds)
         return it->second.entries;
 
     ListingCacheEntry entry;
     entry.mtime = st.st_mtim;
     entry.inode = st.st_ino;
+    clock_gettime(CLOCK_REALTIME, &entry.read_at);
+    std::vector<Listed> listed;
     if (DIR* d = opendir(host_dir.c_str())) {
         while (struct dirent* de = readdir(d)) {
             std::string name = de->d_name;
             if (name == "." || name == "..")
                 continue;
-            DirEntry e;
-            e.name = name;
-            struct stat es;
-            std::string full = host_dir + "/" + name;
-            if (lstat(full.c_str(), &es) == 0) {
-                e.is_link = S_ISLNK(es.st_mode);
-                e.is_dir = S_ISDIR(es.st_mode);
+            Listed l;
+            l.entry.name = name;
+            struct statx sx;
+            if (statx(dirfd(d), de->d_name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_BTIME, &sx) ==
+                0) {
+                l.entry.is_link = S_ISLNK(sx.stx_mode);
+                l.entry.is_dir = S_ISDIR(sx.stx_mode);
+                if (sx.stx_mask & STATX_BTIME) {
+                    l.born.tv_sec = sx.stx_btime.tv_sec;
+                    l.born.tv_nsec = sx.stx_btime.tv_nsec;
+                }
             }
-            entry.entries.push_back(std::move(e));
+            listed.push_back(std::move(l));
         }
         closedir(d);
     }
-    compute_aliases(entry.entries);
+    compute_aliases(host_dir, listed);
+    std::sort(listed.begin(), listed.end(),
+              [](const Listed& a, const Listed& b) { return a.entry.name < b.entry.name; });
+    for (Listed& l : listed)
+        entry.entries.push_back(std::move(l.entry));
     auto& slot = cache[host_dir];
     slot = std::move(entry);
     return slot.entries;
@@ -369,6 +502,10 @@ bool resolve_path(const char* path, ResolvedPath& out, DWORD& error, bool follow
         start = end + 1;
     }
     for (const std::string& c : parts) {
+        if (c.size() > kMaxComponent) {
+            error = ERROR_FILENAME_EXCED_RANGE;
+            return false;
+        }
         for (char ch : c) {
             if (is_invalid_name_char(static_cast<unsigned char>(ch))) {
                 error = ERROR_INVALID_NAME;

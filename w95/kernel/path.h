@@ -30,8 +30,8 @@ struct ResolvedPath {
 // returns false with a Win32 error code: ERROR_PATH_NOT_FOUND for a missing
 // directory or an unknown drive, ERROR_NOT_READY for a drive with no medium,
 // ERROR_INVALID_NAME for a bad character, ERROR_FILENAME_EXCED_RANGE for a
-// path of MAX_PATH characters or more, ERROR_ACCESS_DENIED for a link that
-// leaves its drive.
+// path of MAX_PATH characters or more or a name of more than 255,
+// ERROR_ACCESS_DENIED for a link that leaves its drive (or leads nowhere).
 // With `follow_last` false a link as the last component is taken as itself
 // (to delete it or read its own attributes) and is not checked.
 bool resolve_path(const char* path, ResolvedPath& out, DWORD& error, bool follow_last = true);
@@ -49,16 +49,20 @@ struct DirEntry {
     bool is_link = false;
 };
 
-// The entries of a host directory with their aliases.  Aliases depend only on
-// the set of names in the directory, so they are stable while it is unchanged
-// and the same in every process.
+// The entries of a host directory with their aliases, sorted by name.  An
+// alias is kept with the directory once given, so it stays with its name while
+// the name exists, whatever other names come and go, and every process sees
+// the same.  A new long name gets the lowest free "~N" of its basis (names
+// created earlier first); on a medium that keeps nothing, aliases follow from
+// the names and their order of creation alone.
 const std::vector<DirEntry>& list_directory(const std::string& host_dir);
 void forget_directory(const std::string& host_dir); // after a change made by us
 
 // True when `name` is a valid 8.3 name when upper-cased.
 bool is_short_name(const std::string& name);
 
-// Case-insensitive DOS wildcard match ('*', '?'; "*.*" matches every name).
+// Case-insensitive DOS wildcard match ('*', '?'; "*.*" matches every name,
+// "NAME.*" a name without extension, "FILE?.TXT" also "FILE.TXT").
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
 // Current directory of the process (a full Windows path without trailing '\'

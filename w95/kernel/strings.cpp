@@ -2,6 +2,7 @@
 // wsprintfA and wvsprintfA, Sleep, GetTickCount).
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,15 @@ namespace {
 
 // wsprintfA writes at most 1024 bytes, its NUL included.
 const size_t kWsprintfLimit = 1024;
+
+// Reads the digits of a width or precision at `p`, past them; a number
+// larger than the output can hold counts as that size.
+size_t read_count(const char*& p) {
+    size_t n = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+        n = std::min(n * 10 + static_cast<size_t>(*p - '0'), kWsprintfLimit);
+    return n;
+}
 
 } // namespace
 
@@ -35,8 +45,9 @@ int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
 }
 
 // The Windows subset: %[-][#][0][width][.precision][l|h](c|d|i|u|x|X|s|%).
-// There is no floating point and no '*'.  Every integer is 32 bits, with or
-// without 'l'.
+// There is no floating point and no '*'.  Integers are 32 bits, with or
+// without 'l'; 'h' makes them 16 bits.  For a number, a precision that is 0
+// or missing means at least one digit.
 int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
     std::string out;
     for (const char* p = lpFmt; *p && out.size() < kWsprintfLimit; ++p) {
@@ -44,34 +55,47 @@ int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
             out += *p;
             continue;
         }
-        const char* start = p++;
-        std::string spec = "%";
+        ++p;
+        std::string spec = "%"; // flags and width
         while (*p == '-' || *p == '#' || *p == '0')
             spec += *p++;
-        while (std::isdigit(static_cast<unsigned char>(*p)))
-            spec += *p++;
+        if (std::isdigit(static_cast<unsigned char>(*p)))
+            spec += std::to_string(read_count(p));
+        std::string precision; // "" when none, else "." and digits
+        size_t precision_value = 0;
         if (*p == '.') {
-            spec += *p++;
-            while (std::isdigit(static_cast<unsigned char>(*p)))
-                spec += *p++;
+            ++p;
+            precision_value = read_count(p);
+            precision = "." + std::to_string(precision_value);
         }
-        bool wide_prefix = false;
+        bool short_arg = false;
         while (*p == 'l' || *p == 'h' || *p == 'L') {
-            wide_prefix = true;
+            short_arg = *p == 'h';
             ++p;
         }
-        (void)wide_prefix;
+        std::string number_spec = spec;
+        if (precision_value > 0)
+            number_spec += precision;
         char piece[kWsprintfLimit + 64];
+        piece[0] = '\0';
         switch (*p) {
         case 'd':
-        case 'i':
-            std::snprintf(piece, sizeof piece, (spec + "d").c_str(), va_arg(arglist, int));
+        case 'i': {
+            int value = va_arg(arglist, int);
+            if (short_arg)
+                value = static_cast<short>(value);
+            std::snprintf(piece, sizeof piece, (number_spec + "d").c_str(), value);
             break;
+        }
         case 'u':
         case 'x':
-        case 'X':
-            std::snprintf(piece, sizeof piece, (spec + *p).c_str(), va_arg(arglist, unsigned));
+        case 'X': {
+            unsigned value = va_arg(arglist, unsigned);
+            if (short_arg)
+                value = static_cast<unsigned short>(value);
+            std::snprintf(piece, sizeof piece, (number_spec + *p).c_str(), value);
             break;
+        }
         case 'c':
         case 'C':
             std::snprintf(piece, sizeof piece, (spec + "c").c_str(), va_arg(arglist, int));
@@ -79,21 +103,18 @@ int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
         case 's':
         case 'S': {
             const char* s = va_arg(arglist, const char*);
-            std::snprintf(piece, sizeof piece, (spec + "s").c_str(), s ? s : "(null)");
+            std::snprintf(piece, sizeof piece, (spec + precision + "s").c_str(), s ? s : "(null)");
             break;
         }
-        case '%':
-            std::snprintf(piece, sizeof piece, "%%");
-            break;
         case '\0':
             --p; // a lone '%' at the end is dropped
             piece[0] = '\0';
             break;
         default:
-            // An unknown type prints the character itself, as Windows does.
+            // A character with no meaning as a type ('%' among them) is
+            // copied as it is.
             piece[0] = *p;
             piece[1] = '\0';
-            (void)start;
             break;
         }
         out += piece;

@@ -1,0 +1,148 @@
+/*
+ * install.cpp: setup control: the run's globals, the path helpers of the
+ * start paths, and the deferred file operations that Windows carries out at
+ * its next start ([Rename] in wininit.ini), with the steps before a restart.
+ *
+ * Owns ResourceModule, RenameBuffer and RenameCursor.
+ */
+#include "control/globals.h"
+
+#include "control/errors.h"
+#include "control/text.h"
+
+#include <string.h>
+
+HINSTANCE ResourceModule = NULL;
+
+/* String ids of the request to take the disk out before a restart. */
+#define IDS_REMOVE_DISK 2085
+#define IDS_REMOVE_DISK_CAPTION 2086
+
+/* [Rename] in profile-section form: NUL-terminated lines, an extra NUL. */
+static char RenameBuffer[RENAME_BUFFER_SIZE];
+/* Where the next line goes (on the terminating NUL); null outside an edit. */
+static char *RenameCursor = NULL;
+
+/* ---- Paths ---- */
+
+void DrivePrefix(const char *path, char *out, int size)
+{
+    if (size <= 0)
+        return;
+    memset(out, 0, (size_t)size);
+    int n = 0;
+    while (n < size - 1 && path[n] != '\0') {
+        out[n] = path[n];
+        if (path[n++] == '\\')
+            break;
+    }
+}
+
+void JoinDirAndName(const char *dir, const char *name, char *out, int size)
+{
+    if (size <= 0)
+        return;
+    CopyText(out, (size_t)size, dir);
+    size_t length = strlen(out);
+    if (length == 0 || out[length - 1] != '\\')
+        AppendText(out, (size_t)size, "\\");
+    if (name[0] == '\\') {
+        length = strlen(out);
+        if (length > 0)
+            out[length - 1] = '\0';
+    }
+    AppendText(out, (size_t)size, name);
+}
+
+/* ---- Deferred file operations ---- */
+
+static int BeginEdit(void)
+{
+    RenameBuffer[0] = '\0';
+    RenameBuffer[1] = '\0';
+    GetPrivateProfileSectionA("Rename", RenameBuffer, RENAME_BUFFER_SIZE, "wininit.ini");
+    RenameCursor = RenameBuffer;
+    /* Step over the lines already there; the buffer always ends in two NULs. */
+    while (*RenameCursor != '\0' && RenameCursor < RenameBuffer + RENAME_BUFFER_SIZE - 1)
+        RenameCursor += strlen(RenameCursor) + 1;
+    return 1;
+}
+
+static int AddLine(const char *line)
+{
+    if (!RenameCursor || !line)
+        return 0;
+    size_t length = strlen(line);
+    size_t used = (size_t)(RenameCursor - RenameBuffer);
+    if (used + length + 2 > RENAME_BUFFER_SIZE) /* the line, its NUL and the final NUL */
+        return 0;
+    memcpy(RenameCursor, line, length + 1);
+    RenameCursor += length + 1;
+    *RenameCursor = '\0';
+    return 1;
+}
+
+static int EndEdit(void)
+{
+    if (!RenameCursor)
+        return 0;
+    RenameCursor = NULL;
+    return WritePrivateProfileSectionA("Rename", RenameBuffer, "wininit.ini");
+}
+
+int EditRenameSection(int operation, const char *line)
+{
+    switch (operation) {
+    case RENAME_BEGIN:
+        return BeginEdit();
+    case RENAME_ADD:
+        return AddLine(line);
+    case RENAME_END:
+        return EndEdit();
+    default:
+        return 1;
+    }
+}
+
+int BeginRenameEdit(void)
+{
+    return EditRenameSection(RENAME_BEGIN, NULL);
+}
+
+int AddRenameLine(const char *line)
+{
+    return EditRenameSection(RENAME_ADD, line);
+}
+
+int EndRenameEdit(void)
+{
+    return EditRenameSection(RENAME_END, NULL);
+}
+
+/* ---- Before a restart ---- */
+
+int DiskInDriveA(void)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA("a:\\*.*", &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+        return 1;
+    }
+    /* An empty disk, or one in use, is still a disk. */
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
+void AskRemoveDisk(void)
+{
+    char text[NAME_BUFFER];
+    char caption[50];
+
+    if (LoadStringA(ResourceModule, IDS_REMOVE_DISK, text, sizeof text) <= 0)
+        return;
+    if (LoadStringA(ResourceModule, IDS_REMOVE_DISK_CAPTION, caption, sizeof caption) <= 0)
+        return;
+    MessageBoxA(NULL, text, caption, MB_OK | MB_ICONEXCLAMATION);
+}
