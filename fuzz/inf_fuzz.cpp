@@ -61,8 +61,11 @@ void walk_section(const char* section) {
             }
         } while (InfNextLine(&buffer, line, INF_LINE_LIMIT));
     }
-    if (InfCountLines(&buffer) < static_cast<int>(keys.size()))
-        std::abort(); // counting must see every line the walk saw
+    buffer.cursor = buffer.start;
+    if (InfCountLines(&buffer) != static_cast<int>(keys.size()))
+        std::abort(); // counting sees exactly the lines the walk saw
+    if (buffer.cursor != buffer.start)
+        std::abort();
     InfCloseSection(&buffer);
     for (size_t i = 0; i < keys.size() && i < 16; ++i) {
         char value[INF_LINE_LIMIT + 1];
