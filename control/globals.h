@@ -14,8 +14,53 @@
 #define NAME_BUFFER 256   /* a name or a single text */
 #define VALUE_BUFFER 2048 /* a script value or list */
 
+/* ---- The run's mode flags ---- */
+
+#define MODE_FIRST_INSTALL 0x0001  /* not started in the recorded setup directory, or unattended */
+#define MODE_MAINTENANCE 0x0002    /* started in the recorded setup directory */
+#define MODE_TYPE_MINIMAL 0x0004   /* setup type chosen on the type page (button 1003) */
+#define MODE_TYPE_TYPICAL 0x0008   /* button 1004 */
+#define MODE_TYPE_CUSTOM 0x0010    /* button 1005 */
+#define MODE_MODIFY 0x0020         /* choose page: modify the installed components */
+#define MODE_REINSTALL 0x0040      /* choose page: reinstall */
+#define MODE_REMOVE 0x0080         /* choose page: remove the product */
+#define MODE_BOARD_FOUND 0x0100    /* board identified */
+#define MODE_BOARD_MISSING 0x0200  /* board not identified */
+#define MODE_UNATTENDED_F 0x0400   /* "/f" */
+#define MODE_UNATTENDED_M 0x0800   /* "/m" */
+#define MODE_NO_RESTART 0x1000     /* "/nr" with "/f" or "/m" */
+#define MODE_RESTART 0x2000        /* "/f" or "/m" without "/nr": restart without asking */
+
+#define MODE_TYPES (MODE_TYPE_MINIMAL | MODE_TYPE_TYPICAL | MODE_TYPE_CUSTOM)
+#define MODE_CHOICES (MODE_MODIFY | MODE_REINSTALL | MODE_REMOVE)
+#define MODE_UNATTENDED (MODE_UNATTENDED_F | MODE_UNATTENDED_M)
+
+extern DWORD ModeFlags;
+
+/* ---- Run globals ---- */
+
+#define SELF_DELETE_MAX 20
+
+extern int RunStatus;            /* the run's status and exit code */
+extern int WizardCompleted;      /* Finish was pressed on the finished page */
+extern int RestartRequested;     /* restart Windows at the end */
+extern int ToolsRemainInstalled; /* the resident tools stay installed */
+extern char SelfDeleteList[SELF_DELETE_MAX][NAME_BUFFER];
+extern int SelfDeleteCount;
+extern char DestinationOverride[PATH_BUFFER]; /* "/d" */
+extern char BoardOverride[NAME_BUFFER];       /* "/s" */
 /* The resource module _INSTALL.LOC: every visible text comes from it. */
 extern HINSTANCE ResourceModule;
+
+/* ---- Path globals ---- */
+
+extern char SourceDir[PATH_BUFFER];         /* where the product's files come from */
+extern char ProductDir[PATH_BUFFER];        /* destination directory of the product */
+extern char ProductDirAtStart[PATH_BUFFER]; /* ProductDir as recorded at start */
+extern char ProductDrive[4];                /* root of ProductDir's drive, e.g. C:\ */
+extern char TempDir[PATH_BUFFER];           /* temporary directory, no trailing backslash */
+extern char SetupInfPath[PATH_BUFFER];      /* the setup.inf the run reads */
+extern char SetupCopyDir[PATH_BUFFER];      /* [DestinationDirs] "setup.copy" */
 
 /* ---- Paths (control/install.cpp) ---- */
 

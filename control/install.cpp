@@ -3,7 +3,8 @@
  * start paths, and the deferred file operations that Windows carries out at
  * its next start ([Rename] in wininit.ini), with the steps before a restart.
  *
- * Owns ResourceModule, RenameBuffer and RenameCursor.
+ * Owns the run globals (ModeFlags, RunStatus, ResourceModule, ...), the path
+ * globals (SourceDir, ProductDir, ...), RenameBuffer and RenameCursor.
  */
 #include "control/globals.h"
 
@@ -12,7 +13,24 @@
 
 #include <string.h>
 
+DWORD ModeFlags = 0;
+int RunStatus = 0;
+int WizardCompleted = 0;
+int RestartRequested = 0;
+int ToolsRemainInstalled = 1;
+char SelfDeleteList[SELF_DELETE_MAX][NAME_BUFFER];
+int SelfDeleteCount = 0;
+char DestinationOverride[PATH_BUFFER];
+char BoardOverride[NAME_BUFFER];
 HINSTANCE ResourceModule = NULL;
+
+char SourceDir[PATH_BUFFER];
+char ProductDir[PATH_BUFFER];
+char ProductDirAtStart[PATH_BUFFER];
+char ProductDrive[4];
+char TempDir[PATH_BUFFER];
+char SetupInfPath[PATH_BUFFER];
+char SetupCopyDir[PATH_BUFFER];
 
 /* String ids of the request to take the disk out before a restart. */
 #define IDS_REMOVE_DISK 2085

@@ -33,6 +33,22 @@ void AppendText(char *dst, size_t size, const char *src)
     CopyText(dst + used, size - used, src);
 }
 
+int CompareNoCase(const char *a, const char *b, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        int x = (unsigned char)a[i], y = (unsigned char)b[i];
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return x - y;
+        if (x == 0)
+            return 0;
+    }
+    return 0;
+}
+
 void FormatText(char *dst, size_t size, const char *format, ...)
 {
     if (!dst || size == 0)

@@ -6,13 +6,34 @@
  */
 #include "engine/filecopy.h"
 
+#include "control/errors.h"
 #include "control/globals.h"
+#include "control/svclib.h"
 #include "control/text.h"
+#include "script/inf.h"
 
 #include <windows.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+int ResolveDestinationDir(const char *infPath, const char *section, char *out, int size)
+{
+    char value[PATH_BUFFER];
+
+    InfGetValue(infPath, "DestinationDirs", section, value, PATH_BUFFER - 1, NULL);
+    int ldid = atoi(value);
+    if (ldid != 0) {
+        char directory[PATH_BUFFER];
+        directory[0] = '\0';
+        SvcGetLdidPath(ldid, directory);
+        CopyText(out, (size_t)size, directory);
+    } else {
+        CopyText(out, (size_t)size, value);
+    }
+    return STATUS_OK;
+}
 
 static int IsDots(const char *name)
 {

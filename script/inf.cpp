@@ -39,21 +39,6 @@ static int IsEntryLine(const char *line)
            c == '_';
 }
 
-/* Compares the first n characters of a line with a key, ASCII case ignored. */
-static int KeyMatches(const char *line, const char *key, size_t n)
-{
-    for (size_t i = 0; i < n; i++) {
-        char a = line[i], b = key[i];
-        if (a >= 'A' && a <= 'Z')
-            a = (char)(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z')
-            b = (char)(b - 'A' + 'a');
-        if (a != b)
-            return 0;
-    }
-    return 1;
-}
-
 /* Copies a line up to its first ';', its NUL or limit characters. */
 static void CopyLine(const char *line, char *destination, int limit)
 {
@@ -183,7 +168,7 @@ int InfGetValue(const char *path, const char *section, const char *key, char *de
 
     if (InfReadSection(path, section, &buffer) == STATUS_OK) {
         int more = InfFirstLine(&buffer, line, INF_LINE_LIMIT);
-        while (more && !KeyMatches(line, wanted, keyLength))
+        while (more && CompareNoCase(line, wanted, keyLength) != 0)
             more = InfNextLine(&buffer, line, INF_LINE_LIMIT);
         if (more) {
             const char *value = strchr(line, '=');

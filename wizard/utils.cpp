@@ -2,7 +2,8 @@
  * utils.cpp: message boxes from resource strings, the error reporter, the
  * cancel question and the path join.
  *
- * Owns the two static text buffers behind ResText and ResCaption.
+ * Owns CurrentPageWindow and the two static text buffers behind ResText and
+ * ResCaption.
  */
 #include "wizard/utils.h"
 
@@ -22,6 +23,8 @@
 
 /* wvsprintfA writes up to 1024 bytes. */
 #define FORMAT_BUFFER 1024
+
+HWND CurrentPageWindow = NULL;
 
 static char TextBuffer[RES_TEXT_SIZE];
 static char CaptionBuffer[RES_TEXT_SIZE];

@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+/* The wizard page now shown (owner of the messages its steps show), or null. */
+extern HWND CurrentPageWindow;
+
 /* Size of the static buffers behind ResText and ResCaption. */
 #define RES_TEXT_SIZE 512
 
@@ -22,6 +25,9 @@ int ReportError(HWND owner, int status, ...);
 
 /* Asks whether to cancel setup; 1 for Yes, else 0. */
 int ConfirmCancel(HWND owner);
+
+/* Centres window over reference, or over the screen when reference is null. */
+void CenterWindow(HWND reference, HWND window);
 
 /* directory and name (up to 255 characters each) joined with exactly one
  * backslash at the seam; out holds 260 bytes and the result is cut to fit. */

@@ -269,7 +269,11 @@ bool Machine::create(const std::string& dir_in, const MachineOptions& options,
     }
 
     std::string ini = "; A simulated Windows 95 machine.\r\n[Machine]\r\n";
-    ini += "Adapter=" + options.adapter + "\r\n";
+    std::string adapter_line;
+    for (char c : options.adapter)
+        if (c != '\r' && c != '\n')
+            adapter_line += c;
+    ini += "Adapter=" + adapter_line + "\r\n";
     ini += "WindowsDir=C:\\WINDOWS\r\n";
     ini += "ScreenWidth=" + std::to_string(options.screen_width) + "\r\n";
     ini += "ScreenHeight=" + std::to_string(options.screen_height) + "\r\n";
@@ -290,8 +294,20 @@ bool Machine::create(const std::string& dir_in, const MachineOptions& options,
     for (const auto& [letter, cap] : options.free_caps)
         ini += std::string(1, letter) + "=" + std::to_string(cap) + "\r\n";
 
+    // Windows 95 keeps the installed display adapter's description with the
+    // display class; the setup services library reads it there.
+    std::string adapter;
+    for (char c : options.adapter) {
+        if (c == '\\' || c == '"')
+            adapter += '\\';
+        if (c != '\r' && c != '\n')
+            adapter += c;
+    }
+    std::string registry = std::string(kDefaultRegistry) +
+                           "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\Class\\Display\\0000]\r\n"
+                           "\"DriverDesc\"=\"" + adapter + "\"\r\n\r\n";
     const std::pair<std::string, std::string> files[] = {
-        {dir + "/registry.reg", kDefaultRegistry},
+        {dir + "/registry.reg", registry},
         {dir + "/drive_c/WINDOWS/WIN.INI", kWinIni},
         {dir + "/drive_c/WINDOWS/SYSTEM.INI", kSystemIni},
         {dir + "/machine.ini", ini}, // last: its presence marks a complete machine
