@@ -1,5 +1,7 @@
 # The w95 platform layer: our own Win32 subset over POSIX, and the w95 tool.
-add_library(w95 STATIC
+# A shared library, as the platform is on Windows: the program, the setup
+# services library and the tools all see one copy of the layer's state.
+add_library(w95 SHARED
   w95/base/ini_document.cpp
   w95/kernel/machine.cpp
   w95/kernel/path.cpp
