@@ -5,7 +5,6 @@ set(SETUP_CORE_SOURCES
   script/inf.cpp
   engine/filecopy.cpp
   wizard/utils.cpp
-  system/registry.cpp
 )
 add_library(setupcore STATIC ${SETUP_CORE_SOURCES})
 target_include_directories(setupcore PUBLIC ${CMAKE_SOURCE_DIR})
