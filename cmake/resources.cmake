@@ -26,7 +26,8 @@ endfunction()
 
 if(MINGW_WINDRES AND MINGW_LD)
   set(SETUP_RESOURCE_MODULE ${CMAKE_BINARY_DIR}/_INSTALL.LOC)
-  add_resource_dll(${SETUP_RESOURCE_MODULE} ${CMAKE_SOURCE_DIR}/resources/install.rc)
+  add_resource_dll(${SETUP_RESOURCE_MODULE} ${CMAKE_SOURCE_DIR}/resources/install.rc
+                   ${CMAKE_SOURCE_DIR}/resources/resource.h ${CMAKE_SOURCE_DIR}/resources/wizard.bmp)
   add_custom_target(resource_module ALL DEPENDS ${SETUP_RESOURCE_MODULE})
 else()
   set(SETUP_RESOURCE_MODULE "")

@@ -106,7 +106,7 @@ def draw_monitor(c):
     c.bevel(s_left + 1, s_top + 1, s_right - 1, s_bottom - 1, BLACK, SILVER)
     inner = (s_left + 2, s_top + 2, s_right - 2, s_bottom - 2)  # 78 x 60
 
-    # Test pattern: seven colour bars over a grey ramp and a black band.
+    # Test pattern: seven colour bars over a framed grey scale.
     bars = [WHITE, YELLOW, CYAN, GREEN, MAGENTA, RED, BLUE]
     width = inner[2] - inner[0]
     bars_bottom = inner[1] + 36
@@ -114,12 +114,14 @@ def draw_monitor(c):
         x0 = inner[0] + i * width // len(bars)
         x1 = inner[0] + (i + 1) * width // len(bars)
         c.fill(x0, inner[1], x1, bars_bottom, colour)
-    c.fill(inner[0], bars_bottom, inner[2], bars_bottom + 4, BLACK)
-    c.gradient(inner[0] + 4, bars_bottom + 4, inner[2] - 4, inner[3] - 4,
-               [(0, BLACK), (0.34, GREY), (0.67, SILVER), (1, WHITE)], vertical=False)
-    c.fill(inner[0], bars_bottom + 4, inner[0] + 4, inner[3], BLACK)
-    c.fill(inner[2] - 4, bars_bottom + 4, inner[2], inner[3], BLACK)
-    c.fill(inner[0], inner[3] - 4, inner[2], inner[3], BLACK)
+    c.fill(inner[0], bars_bottom, inner[2], inner[3], BLACK)
+    steps = [BLACK, GREY, SILVER, WHITE]
+    ramp_left, ramp_right = inner[0] + 6, inner[2] - 6
+    for i, colour in enumerate(steps):
+        x0 = ramp_left + i * (ramp_right - ramp_left) // len(steps)
+        x1 = ramp_left + (i + 1) * (ramp_right - ramp_left) // len(steps)
+        c.fill(x0, bars_bottom + 6, x1, inner[3] - 6, colour)
+    c.bevel(ramp_left - 1, bars_bottom + 5, ramp_right + 1, inner[3] - 5, GREY, GREY)
 
     # Power light and two front buttons.
     c.fill(94, 91, 98, 94, GREEN)
