@@ -3,8 +3,11 @@ set(SETUP_CORE_SOURCES
   control/text.cpp
   control/install.cpp
   script/inf.cpp
+  script/compont.cpp
+  prompts/depend.cpp
   engine/filecopy.cpp
   wizard/utils.cpp
+  system/registry.cpp
 )
 add_library(setupcore STATIC ${SETUP_CORE_SOURCES})
 target_include_directories(setupcore PUBLIC ${CMAKE_SOURCE_DIR})

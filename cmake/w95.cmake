@@ -13,9 +13,36 @@ add_library(w95 SHARED
   w95/resource/pe_resources.cpp
   w95/resource/modules.cpp
   w95/user/msgbox.cpp
+  w95/user/window.cpp
+  w95/user/procedures.cpp
+  w95/user/queue.cpp
+  w95/user/paint.cpp
+  w95/user/draw.cpp
+  w95/user/defwnd.cpp
+  w95/user/input.cpp
+  w95/user/modal.cpp
+  w95/user/dialog_template.cpp
+  w95/user/dialog.cpp
+  w95/user/controls.cpp
+  w95/user/button.cpp
+  w95/user/static.cpp
+  w95/user/edit.cpp
+  w95/user/listbox.cpp
+  w95/user/progress.cpp
   w95/profile/profile.cpp
+  w95/gdi/objects.cpp
+  w95/gdi/dc.cpp
+  w95/gdi/draw.cpp
+  w95/gdi/font.cpp
+  w95/gdi/text.cpp
+  w95/gdi/bitmap.cpp
+  w95/gdi/system.cpp
+  w95/gdi/png.cpp
 )
 target_include_directories(w95 PUBLIC ${CMAKE_SOURCE_DIR}/w95/include)
+find_package(Freetype REQUIRED)
+find_package(PNG REQUIRED)
+target_link_libraries(w95 PUBLIC Freetype::Freetype PNG::PNG)
 target_compile_options(w95 PRIVATE ${SETUP_WARNINGS})
 
 add_executable(w95tool w95/tool/w95.cpp)

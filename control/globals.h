@@ -62,6 +62,39 @@ extern char TempDir[PATH_BUFFER];           /* temporary directory, no trailing 
 extern char SetupInfPath[PATH_BUFFER];      /* the setup.inf the run reads */
 extern char SetupCopyDir[PATH_BUFFER];      /* [DestinationDirs] "setup.copy" */
 
+/* Texts loaded once at start (LoadRunStrings). */
+extern char CountFormat[NAME_BUFFER];     /* string 2000: selected and all children */
+extern char MegabyteFormat[NAME_BUFFER];  /* string 2001: megabytes */
+extern char InstallingText[VALUE_BUFFER]; /* string 2006: a file being installed */
+extern char RemovingText[VALUE_BUFFER];   /* string 2007: a file being removed */
+
+/* ---- Entry and run flow (control/install.cpp) ---- */
+
+/* Reads the lower-cased command line into ModeFlags, DestinationOverride and
+ * BoardOverride ("uninstall" also enters the recorded setup directory). */
+void ParseCommandLine(char *commandLine);
+/* Sets MODE_MAINTENANCE when started in the recorded setup directory and not
+ * unattended, else MODE_FIRST_INSTALL. */
+void DetermineStartMode(const char *currentDirectory);
+/* Loads the four run texts; 0 or 1001. */
+int LoadRunStrings(void);
+
+/* ---- Start paths and staging (control/start.cpp) ---- */
+
+struct Component;
+
+int StartInstall(HINSTANCE module, const char *currentDirectory);
+int StartMaintenance(HINSTANCE module);
+int StageSetupFiles(const char *source, const char *temp);
+int StageOneFile(const char *source, const char *temp, const char *name);
+int SumStagedSizes(const char *inf, unsigned long long *total);
+int RemoveStagedFiles(void);
+int DefaultProductDir(HINSTANCE module, char *out, int size);
+void LoadInstalledStates(struct Component *root);
+int ReadInstalledFlag(const char *name);
+/* Free bytes of a drive root; 0 when it cannot be read. */
+unsigned long long DriveFreeBytes(const char *root);
+
 /* ---- Paths (control/install.cpp) ---- */
 
 /* The root of a path's drive: the characters up to and including the first

@@ -10,6 +10,7 @@
 
 #include "control/errors.h"
 #include "control/text.h"
+#include "system/registry.h"
 
 #include <string.h>
 
@@ -23,6 +24,11 @@ int SelfDeleteCount = 0;
 char DestinationOverride[PATH_BUFFER];
 char BoardOverride[NAME_BUFFER];
 HINSTANCE ResourceModule = NULL;
+
+char CountFormat[NAME_BUFFER];
+char MegabyteFormat[NAME_BUFFER];
+char InstallingText[VALUE_BUFFER];
+char RemovingText[VALUE_BUFFER];
 
 char SourceDir[PATH_BUFFER];
 char ProductDir[PATH_BUFFER];
@@ -40,6 +46,85 @@ char SetupCopyDir[PATH_BUFFER];
 static char RenameBuffer[RENAME_BUFFER_SIZE];
 /* Where the next line goes (on the terminating NUL); null outside an edit. */
 static char *RenameCursor = NULL;
+
+/* ---- Command line and start mode ---- */
+
+/* The quoted text that starts at `open` (a '"') runs to the next '"'; copies
+ * at most size - 1 characters of it.  0 when there is no closing quote. */
+static int CopyQuoted(const char *open, char *out, size_t size)
+{
+    const char *close = strchr(open + 1, '"');
+    if (!close)
+        return 0;
+    CopyTextN(out, size, open + 1, (size_t)(close - open - 1));
+    return 1;
+}
+
+/* Every switch is a substring found anywhere in the lower-cased line, so
+ * switches are case-insensitive and their texts arrive in lower case. */
+void ParseCommandLine(char *commandLine)
+{
+    for (char *p = commandLine; *p; p++)
+        if (*p >= 'A' && *p <= 'Z')
+            *p = (char)(*p - 'A' + 'a');
+
+    if (strstr(commandLine, "uninstall")) {
+        char setupPath[PATH_BUFFER];
+        if (ReadSetupPath(setupPath, sizeof setupPath) == STATUS_OK)
+            SetCurrentDirectoryA(setupPath);
+    } else if (strstr(commandLine, "/f")) {
+        ModeFlags |= MODE_UNATTENDED_F;
+    } else if (strstr(commandLine, "/m")) {
+        ModeFlags |= MODE_UNATTENDED_M;
+    }
+
+    DestinationOverride[0] = '\0';
+    if (ModeFlags & MODE_UNATTENDED) {
+        const char *folder = strstr(commandLine, "/d");
+        if (folder) {
+            const char *open = strchr(folder, '"');
+            if (open)
+                CopyQuoted(open, DestinationOverride, sizeof DestinationOverride);
+        }
+        ModeFlags |= strstr(commandLine, "/nr") ? MODE_NO_RESTART : MODE_RESTART;
+    }
+
+    /* The board name follows "/s" and one quote character directly. */
+    const char *board = strstr(commandLine, "/s");
+    if (board && board[2] != '\0')
+        CopyQuoted(board + 2, BoardOverride, sizeof BoardOverride);
+}
+
+void DetermineStartMode(const char *currentDirectory)
+{
+    char setupPath[PATH_BUFFER];
+    int found = ReadSetupPath(setupPath, sizeof setupPath) == STATUS_OK;
+    if (!(ModeFlags & MODE_UNATTENDED) && found && lstrcmpiA(setupPath, currentDirectory) == 0)
+        ModeFlags |= MODE_MAINTENANCE;
+    else
+        ModeFlags |= MODE_FIRST_INSTALL;
+}
+
+int LoadRunStrings(void)
+{
+    struct {
+        UINT id;
+        char *buffer;
+        int size;
+    } texts[] = {
+        {2000, CountFormat, (int)sizeof CountFormat},
+        {2001, MegabyteFormat, (int)sizeof MegabyteFormat},
+        {2006, InstallingText, (int)sizeof InstallingText},
+        {2007, RemovingText, (int)sizeof RemovingText},
+    };
+    for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++) {
+        if (LoadStringA(ResourceModule, texts[i].id, texts[i].buffer, texts[i].size) <= 0) {
+            texts[i].buffer[0] = '\0';
+            return ERR_NO_MEMORY;
+        }
+    }
+    return STATUS_OK;
+}
 
 /* ---- Paths ---- */
 

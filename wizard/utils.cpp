@@ -1,6 +1,8 @@
 /*
- * utils.cpp: message boxes from resource strings, the error reporter, the
- * cancel question and the path join.
+ * utils.cpp: the page helpers (path text, centring, filled rectangle, the
+ * board page's INF lookups), message boxes from resource strings, the error
+ * reporter, the cancel question and the path join.  The wizard frame itself
+ * is in frame.cpp.
  *
  * Owns CurrentPageWindow and the two static text buffers behind ResText and
  * ResCaption.
@@ -10,6 +12,7 @@
 #include "control/errors.h"
 #include "control/globals.h"
 #include "control/text.h"
+#include "script/inf.h"
 
 #include <stdarg.h>
 #include <string.h>
@@ -90,3 +93,73 @@ void ConcatPath(char *out, const char *directory, const char *name)
         AppendText(dir, sizeof dir, "\\");
     FormatText(out, PATH_BUFFER, "%s%s", dir, file);
 }
+
+void CenterWindow(HWND reference, HWND window)
+{
+    RECT r, w;
+    if (reference) {
+        GetWindowRect(reference, &r);
+    } else {
+        r.left = 0;
+        r.top = 0;
+        r.right = GetSystemMetrics(SM_CXSCREEN);
+        r.bottom = GetSystemMetrics(SM_CYSCREEN);
+    }
+    GetWindowRect(window, &w);
+    int dx = ((r.right - r.left) - (w.right - w.left)) / 2;
+    int dy = ((r.bottom - r.top) - (w.bottom - w.top)) / 2;
+    SetWindowPos(window, HWND_TOP, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+/* ---- Page helpers ---- */
+
+void GetPathText(HWND window, char *buffer, int size)
+{
+    GetDlgItemTextA(window, IDC_PATH_EDIT, buffer, size);
+}
+
+void SetPathText(HWND window, const char *text)
+{
+    SetDlgItemTextA(window, IDC_PATH_EDIT, text);
+}
+
+void FillRectColor(HDC dc, int left, int top, int right, int bottom, COLORREF colour)
+{
+    HPEN pen = CreatePen(PS_SOLID, 0, colour);
+    HBRUSH brush = CreateSolidBrush(colour);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    Rectangle(dc, left, top, right, bottom);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+/* ---- INF lookups of the board page ---- */
+
+int ReadInfFirstField(const char *infPath, const char *section, const char *key, char *out,
+                      int size)
+{
+    char value[VALUE_BUFFER + 1];
+    int length = 0;
+
+    InfGetValue(infPath, section, key, value, VALUE_BUFFER, NULL);
+    int status = InfGetField(value, 1, out, size - 1, &length);
+    if (status == STATUS_OK && length == 0)
+        status = ERR_EMPTY_VALUE;
+    if (status != STATUS_OK)
+        return ReportError(NULL, status, key);
+    return STATUS_OK;
+}
+
+void ReadProvider(const char *infPath, char *out, int size)
+{
+    InfGetValue(infPath, "version", "Provider", out, size - 1, NULL);
+}
+
+void GetModelsSection(const char *infPath, const char *provider, char *out, int size)
+{
+    InfGetValue(infPath, "Manufacturer", provider, out, size - 1, NULL);
+}
+

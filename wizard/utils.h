@@ -1,10 +1,74 @@
 /*
- * utils.h: the message helpers and the path join shared by every subsystem.
+ * utils.h: the wizard frame and its page helpers, and the message helpers
+ * and path join shared by every subsystem.
  */
 #ifndef SETUP_UTILS_H
 #define SETUP_UTILS_H
 
 #include <windows.h>
+#include <commctrl.h>
+
+/* ---- The wizard ---- */
+
+/* Dialog templates of the pages. */
+#define IDD_WELCOME 1
+#define IDD_BOARD 2
+#define IDD_CHOOSE 1002
+#define IDD_PATH 3
+#define IDD_TYPE 4
+#define IDD_CUSTOM 5
+#define IDD_PROGRESS 6
+#define IDD_EXECUTE 7
+#define IDD_FINISHED 8
+
+#define IDB_PAGE_BITMAP 103
+#define IDS_WIZARD_TITLE 2030
+#define IDC_PATH_EDIT 1007
+#define PAGE_TIMER 1
+#define PAGE_TIMER_PERIOD 200
+
+/* Page-role indices: each page's position in the list being shown (0 for a
+ * role absent from it).  Pages name one another only through these. */
+extern short WelcomeIndex, BoardIndex, ChooseIndex, PathIndex, TypeIndex, CustomIndex,
+    ProgressIndex, ExecuteIndex, FinishedIndex;
+
+/* Run the nine-page wizard (maintenance) or the eight-page one (first
+ * installation, no choose page); return when the sheet closes. */
+void RunWizard(HINSTANCE module);
+void RunFirstInstallWizard(HINSTANCE module);
+
+/* Posts the wizard buttons that the page's template calls for. */
+void SetWizardButtons(HWND page);
+/* Ends the wizard from a page on a fatal error. */
+void EndWizard(HWND page);
+
+/* The behaviour every page shares: descriptor, bitmap, title, buttons, the
+ * unattended timer that presses Next (or Finish), painting.  A page
+ * procedure calls it for the messages it does not handle itself;
+ * `unattendedPress` says whether the page presses its button by itself. */
+INT_PTR SharedPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
+                          int unattendedPress);
+/* The page's template id, from the descriptor kept in DWLP_USER. */
+int PageTemplateId(HWND page);
+
+/* The page bitmap (id 103) kept in the property "Wizard Page Bitmap". */
+int AttachPageBitmap(HWND window);
+void PaintPageBitmap(HWND window, HDC dc);
+void ReleasePageBitmap(HWND window);
+
+/* The shell's folder browser; on OK the chosen path replaces the buffer. */
+void BrowseForFolder(HWND owner, char *buffer, int size);
+/* Text of control 1007 (the path edit box). */
+void GetPathText(HWND window, char *buffer, int size);
+void SetPathText(HWND window, const char *text);
+/* A rectangle whose outline and inside are one colour. */
+void FillRectColor(HDC dc, int left, int top, int right, int bottom, COLORREF colour);
+
+/* INF lookups of the board page. */
+int ReadInfFirstField(const char *infPath, const char *section, const char *key, char *out,
+                      int size);
+void ReadProvider(const char *infPath, char *out, int size);
+void GetModelsSection(const char *infPath, const char *provider, char *out, int size);
 
 /* The wizard page now shown (owner of the messages its steps show), or null. */
 extern HWND CurrentPageWindow;

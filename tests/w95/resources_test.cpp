@@ -693,9 +693,13 @@ TEST_F(ModuleResourceTest, DamagedDirectoriesGiveNotFound) {
 
 // ---- Message boxes ----
 
-class MessageBoxTest : public ::testing::Test {
+// A box is a real dialog on the machine's screen, so each test has a machine.
+class MessageBoxTest : public testing_support::MachineTest {
   protected:
-    void TearDown() override { w95::set_message_box_handler(nullptr); }
+    void TearDown() override {
+        w95::set_message_box_handler(nullptr);
+        MachineTest::TearDown();
+    }
 };
 
 TEST_F(MessageBoxTest, HandlerAnswersAndSeesEveryBox) {

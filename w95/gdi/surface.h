@@ -32,25 +32,46 @@ struct Surface {
     uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
 
-// The virtual screen (created on first use with the machine's screen size).
+// The virtual screen (created on first use with the machine's screen size,
+// filled with the desktop colour).
 Surface& screen_surface();
+// Makes the virtual screen anew (same object) with the current machine's
+// screen size, filled with the desktop colour: for a process that switched
+// machines.  DCs onto it stay valid; drawing is always kept inside it.
+void reset_screen_surface();
 
 // A DC drawing onto `surface` with logical (0,0) at `origin` (surface
 // coordinates) and every pixel outside `clip` (surface coordinates) left alone.
+// It starts as a new Windows DC does: black pen, white brush, system font,
+// black text on an opaque white background.  NULL for a null surface.  The
+// surface must outlive the DC.
 HDC create_surface_dc(Surface* surface, POINT origin, RECT clip);
+// Frees a DC made by create_surface_dc (the objects selected into it stay
+// the caller's); any other handle is left alone.
 void release_surface_dc(HDC dc);
+// The surface a DC draws on (for a memory DC, its selected bitmap's pixels,
+// valid while that bitmap stays selected); nullptr for a bad handle.
+Surface* dc_surface(HDC dc);
 
-// Writes a surface (or a part of it) as a PNG file; false when it cannot.
+// Writes a surface (or the part of it inside `part`) as an RGB PNG file,
+// through a temporary file renamed into place; false when it cannot (an
+// empty part, a directory that does not exist, ...).
 bool save_png(const Surface& surface, const std::string& host_path);
 bool save_png(const Surface& surface, const RECT& part, const std::string& host_path);
 
 // The font of dialogs: the face named by a template is mapped onto the
-// layer's proportional font at the template's point size.
+// layer's proportional font at the template's point size (96 dots per inch;
+// a size outside 1..200 is 8).  The font is shared and lives as long as the
+// process: one handle per face, size and weight, and DeleteObject on it returns
+// TRUE and leaves it, as for a stock object.
 HFONT dialog_font(const char* face, int point_size, bool bold = false);
-// Average character width and height of a font, as GetTextMetricsA gives
-// them (tmAveCharWidth, tmHeight): the base of dialog units.
+// The base of dialog units for a font: cx is the average width of the 52
+// letters A..Z a..z rounded to the nearest pixel (the way the dialog manager
+// measures), cy the font's height (tmHeight).  NULL or a bad handle: the
+// system font's.
 SIZE font_base_units(HFONT font);
-// Width and height in pixels of a single-line text in a font.
+// Width and height in pixels of a single-line text in a font (no '&'
+// processing); NULL or a bad handle: the system font.
 SIZE text_extent(HFONT font, const std::string& text);
 
 } // namespace w95

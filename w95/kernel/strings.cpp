@@ -44,6 +44,17 @@ int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
     }
 }
 
+// Copies at most iMaxLength - 1 characters and always terminates.
+LPSTR WINAPI lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength) {
+    if (!lpString1 || !lpString2 || iMaxLength <= 0)
+        return nullptr;
+    int i = 0;
+    for (; i < iMaxLength - 1 && lpString2[i]; ++i)
+        lpString1[i] = lpString2[i];
+    lpString1[i] = '\0';
+    return lpString1;
+}
+
 // The Windows subset: %[-][#][0][width][.precision][l|h](c|d|i|u|x|X|s|%).
 // There is no floating point and no '*'.  Integers are 32 bits, with or
 // without 'l'; 'h' makes them 16 bits.  For a number, a precision that is 0

@@ -1,12 +1,19 @@
-// msgbox.h: message boxes while the layer has no window system.
+// msgbox.h: who answers message boxes when no person does.
 //
-// MessageBoxA prints the box to stderr (caption, text, icon, buttons) and is
-// answered without a person: a box with only an OK button is dismissed with
-// IDOK; a box that needs a decision is given to the handler installed here
-// (tests and automation), whose answer MessageBoxA returns.  With no handler
-// the box is printed with a note that no answer was given and the process
-// ends with exit code kUnansweredMessageBoxExitCode (86): a headless run
-// never waits for a person who is not there.
+// MessageBoxA shows a real dialog (icon, wrapped text, the buttons of its
+// MB_ kind in Windows 95's layout, the default button from MB_DEFBUTTONn) and
+// runs it modally.  Each time its queue is empty it is answered by, in order:
+//   1. the handler installed here (tests), whose answer MessageBoxA returns
+//      (IDOK for a box with only OK, whatever it returns); the box and the
+//      answer are printed to stderr;
+//   2. the modal idle handler of automation_hooks.h (scripts), which sees the
+//      box as a ModalDialog of kind message_box;
+//   3. a person, when a display is present;
+//   4. the headless rule: a box with only OK is printed to stderr and
+//      dismissed with IDOK; a box that needs a decision is printed with a note
+//      that no answer was given and the process ends with exit code
+//      kUnansweredMessageBoxExitCode (86).
+// A headless run never waits for a person who is not there.
 #pragma once
 
 #include <windows.h>
@@ -17,7 +24,7 @@
 namespace w95 {
 
 // Exit code of a process that met a message box needing a decision that no
-// handler answered.
+// one answered (the same as for any other dialog).
 inline constexpr int kUnansweredMessageBoxExitCode = 86;
 
 // Answers a message box: gets the owner, text, caption and MB_ type bits and

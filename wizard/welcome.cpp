@@ -1,0 +1,14 @@
+/*
+ * welcome.cpp: the welcome page (template 1).
+ *
+ * The page follows the shared page behaviour of the wizard frame; its own
+ * steps come with the work of its concern.
+ */
+#include "wizard/pages.h"
+
+#include "wizard/utils.h"
+
+INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SharedPageMessage(page, message, wParam, lParam, 1);
+}
