@@ -10,7 +10,7 @@ scripts/build.sh build
 machine=out/demo-machine
 rm -rf "$machine"
 mkdir -p out
-build/w95 new "$machine" --drive "D=$PWD/samples/disk1" --adapter "Korvex Vx4 PCI"
+build/w95 new "$machine" --drive "D=$PWD/samples/disk1" --adapter "Korvex Phantom 3D 7000 PCI"
 export W95_MACHINE=$PWD/$machine
 
 echo

@@ -1,11 +1,12 @@
 // catalogue_test.cpp: the component catalogue built from setup.inf, the
 // selection states and the dependency checks.
-#include "test_machine.h"
+#include "program_test.h"
 
 #include "control/errors.h"
 #include "control/globals.h"
 #include "prompts/depend.h"
 #include "script/compont.h"
+#include "w95/user/automation_hooks.h"
 #include "w95/user/msgbox.h"
 
 #include <windows.h>
@@ -13,36 +14,14 @@
 #include <string>
 #include <vector>
 
-using testing_support::MachineTest;
+using testing_support::ProgramTest;
 
 namespace {
 
 const char kInf[] = "C:\\SETUP\\setup.inf";
 
-struct Box {
-    std::string text;
-    std::string caption;
-};
-
-class CatalogueTest : public MachineTest {
+class CatalogueTest : public ProgramTest {
   protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        ModeFlags = 0;
-        CatalogueRoot = nullptr;
-        BoardComponent = nullptr;
-        w95::set_message_box_handler(
-            [this](HWND, const std::string& text, const std::string& caption, UINT) {
-                boxes_.push_back({text, caption});
-                return IDOK;
-            });
-    }
-    void TearDown() override {
-        FreeCatalogue(&CatalogueRoot);
-        w95::set_message_box_handler(nullptr);
-        ModeFlags = 0;
-        MachineTest::TearDown();
-    }
     int Build(const std::string& inf) {
         WriteHost(HostC(kInf), inf);
         return BuildCatalogue(kInf, &CatalogueRoot);
@@ -61,8 +40,6 @@ class CatalogueTest : public MachineTest {
                 return c;
         return nullptr;
     }
-
-    std::vector<Box> boxes_;
 };
 
 TEST_F(CatalogueTest, TreeFollowsOptionalComponents) {
@@ -374,6 +351,12 @@ class DependencyTest : public CatalogueTest {
                   0);
         ModeFlags = MODE_TYPE_CUSTOM;
     }
+    // Gives a component the description the dialog shows.
+    static void ScriptDescOf(const char* name) {
+        Component* c = Find(name);
+        std::string text = std::string(name) + " desc";
+        lstrcpynA(c->ScriptDesc, text.c_str(), sizeof c->ScriptDesc);
+    }
     static std::vector<std::string> Marked() {
         std::vector<std::string> out;
         for (Component* c = CatalogueRoot; c; c = NextInWalk(c)) {
@@ -406,6 +389,120 @@ TEST_F(DependencyTest, FindMarksTheRelatedComponents) {
     EXPECT_EQ(FindDependents(8, STATE_OFF, CatalogueRoot), 0);
     EXPECT_EQ(FindDependentsOutside(2, STATE_OFF, Find("P"), CatalogueRoot), 1);
     EXPECT_EQ(Marked(), (V{"A"}));
+}
+
+} // namespace
+
+// ---- The dependents dialog ----
+
+namespace {
+
+// Answers dialog 105 with a click on Yes or No (after an Escape, which the
+// dialog ignores), recording what it showed.
+class DependentsDialogTest : public DependencyTest {
+  protected:
+    void SetUp() override {
+        DependencyTest::SetUp();
+        UseModule(W95_RESOURCE_MODULE);
+        w95::set_modal_idle_handler([this](const w95::ModalDialog& d) {
+            if (d.template_id != 105 || answered_)
+                return false;
+            answered_ = true;
+            char text[512];
+            GetDlgItemTextA(d.content, 1009, text, sizeof text);
+            message_ = text;
+            HWND list = GetDlgItem(d.content, 1013);
+            int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+                listed_.push_back(text);
+            }
+            // Escape does nothing: the dialog can only be left with Yes or No.
+            w95::press_key(VK_ESCAPE);
+            w95::click(GetDlgItem(d.content, answer_));
+            return true;
+        });
+    }
+    void TearDown() override {
+        w95::set_modal_idle_handler(nullptr);
+        DependencyTest::TearDown();
+    }
+    int Ask(Component* c, int state) {
+        answered_ = false;
+        listed_.clear();
+        DependentsRequest request{state, c, CatalogueRoot};
+        return ConfirmDependents(NULL, &request);
+    }
+
+    int answer_ = IDYES;
+    bool answered_ = false;
+    std::string message_;
+    std::vector<std::string> listed_;
+};
+
+TEST_F(DependentsDialogTest, YesChangesTheListedComponents) {
+    for (const char* n : {"A", "B", "Zero", "Six", "P", "Kid"}) {
+        ScriptDescOf(n);
+    }
+    Component* a = Find("A");
+    ASSERT_EQ(FindRequired(a->Dependency, STATE_ON, CatalogueRoot), 1);
+    answer_ = IDYES;
+    EXPECT_EQ(Ask(a, STATE_ON), IDYES);
+    EXPECT_EQ(listed_, (std::vector<std::string>{"B desc", "Six desc", "Kid desc"}));
+    EXPECT_NE(message_.find("A desc"), std::string::npos) << message_;
+    for (const char* n : {"B", "Six", "Kid"})
+        EXPECT_EQ(StateOf(Find(n)), STATE_ON) << n;
+    EXPECT_EQ(StateOf(Find("P")), STATE_ON); // its only child was selected
+    for (Component* c = CatalogueRoot; c; c = NextInWalk(c))
+        EXPECT_EQ(c->Marked, 0) << c->Name; // marks cleared when the dialog closes
+}
+
+TEST_F(DependentsDialogTest, NoLeavesEverything) {
+    for (const char* n : {"A", "B", "Zero", "Six", "P", "Kid"})
+        ScriptDescOf(n);
+    *StateRef(Find("A")) = STATE_ON;
+    *StateRef(Find("B")) = STATE_ON;
+    ASSERT_EQ(FindDependents(Find("B")->Type, STATE_OFF, CatalogueRoot), 1);
+    answer_ = IDNO;
+    EXPECT_EQ(Ask(Find("B"), STATE_OFF), IDNO);
+    EXPECT_EQ(listed_, (std::vector<std::string>{"A desc"}));
+    EXPECT_EQ(StateOf(Find("A")), STATE_ON);
+    EXPECT_EQ(StateOf(Find("B")), STATE_ON);
+    EXPECT_EQ(Find("A")->Marked, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DependentsDialogTest, SubtreeSelectionAsksPerChild) {
+    FreeCatalogue(&CatalogueRoot);
+    ASSERT_EQ(Build("[Optional Components]\r\nB\r\nQ\r\nQ1\r\nQ2\r\n[B]\r\nType=2\r\n"
+                    "[Q]\r\nType=8\r\n[Q1]\r\nParent=Q\r\nDependency=2\r\nCopyFiles=F1\r\n"
+                    "[Q2]\r\nParent=Q\r\nCopyFiles=F2\r\n[F1]\r\none\r\n[F2]\r\ntwo\r\n"
+                    "[SourceDisksFiles]\r\none=1,,1000\r\ntwo=1,,500\r\n"),
+              0);
+    struct Case {
+        int answer;
+        int q1, b, size;
+    } cases[] = {
+        {IDNO, STATE_OFF, STATE_OFF, 500},  // the declined child keeps its state and size
+        {IDYES, STATE_ON, STATE_ON, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        for (Component* n = CatalogueRoot; n; n = NextInWalk(n))
+            *StateRef(n) = STATE_OFF;
+        Find("Q")->Size = 0;
+        answer_ = c.answer;
+        answered_ = false;
+        SelectSubtree(Find("Q"), STATE_ON);
+        EXPECT_TRUE(answered_);
+        EXPECT_EQ(StateOf(Find("Q1")), c.q1);
+        EXPECT_EQ(StateOf(Find("Q2")), STATE_ON); // the walk goes on with the next child
+        EXPECT_EQ(StateOf(Find("B")), c.b);
+        EXPECT_EQ(Find("Q")->Size, c.size);
+    }
 }
 
 } // namespace

@@ -1,61 +1,26 @@
 // messages_test.cpp: the error reporter, resource texts, the cancel question
 // and the request to take the disk out before a restart.
-#include "test_machine.h"
+#include "program_test.h"
 
 #include "control/errors.h"
 #include "control/globals.h"
 #include "wizard/utils.h"
-#include "w95/user/msgbox.h"
 
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-using testing_support::MachineTest;
+using testing_support::ProgramTest;
 
 namespace {
 
-struct Box {
-    std::string text;
-    std::string caption;
-    UINT type;
-};
-
-class MessageTest : public MachineTest {
+class MessageTest : public ProgramTest {
   protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        w95::set_message_box_handler([this](HWND, const std::string& text,
-                                            const std::string& caption, UINT type) {
-            boxes_.push_back({text, caption, type});
-            return answer_;
-        });
+        ProgramTest::SetUp();
         UseModule(W95_RESOURCE_MODULE);
     }
-    void TearDown() override {
-        w95::set_message_box_handler(nullptr);
-        if (ResourceModule)
-            FreeLibrary(ResourceModule);
-        ResourceModule = NULL;
-        MachineTest::TearDown();
-    }
-    // Copies a built module into the machine and makes it the resource module.
-    void UseModule(const char* host_module) {
-        if (ResourceModule)
-            FreeLibrary(ResourceModule);
-        WriteHost(HostC("C:\\SETUP\\_INSTALL.LOC"), ReadHost(host_module));
-        ResourceModule = LoadLibraryA("C:\\SETUP\\_INSTALL.LOC");
-        ASSERT_NE(ResourceModule, nullptr);
-    }
-    static std::string String(UINT id) {
-        char text[1024];
-        int n = LoadStringA(ResourceModule, id, text, sizeof text);
-        return n > 0 ? std::string(text) : std::string();
-    }
-
-    std::vector<Box> boxes_;
-    int answer_ = IDOK;
 };
 
 TEST_F(MessageTest, ReportErrorShowsPositiveStatusesOnce) {

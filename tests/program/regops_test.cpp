@@ -2,7 +2,7 @@
 // the machine's registry (and for some cases its REGEDIT4 file): AddReg
 // lines, sections and lists, the configuration stamps, the product key, the
 // uninstall registration and the plain readers.
-#include "test_machine.h"
+#include "program_test.h"
 
 #include "control/errors.h"
 #include "control/globals.h"
@@ -19,19 +19,13 @@
 #include <string>
 #include <vector>
 
-using testing_support::MachineTest;
+using testing_support::ProgramTest;
 
 namespace {
 
 const char kInfPath[] = "C:\\SETUP\\setup.inf";
 const char kProductDir[] = "C:\\Program Files\\Korvex Tools";
 const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KorvexSetup";
-
-struct Box {
-    HWND owner;
-    std::string text;
-    UINT type;
-};
 
 // A value as the registry holds it.
 struct Stored {
@@ -47,43 +41,14 @@ std::string Padded(const std::string& text, size_t size = 2048) {
     return bytes;
 }
 
-class RegOpsTest : public MachineTest {
+class RegOpsTest : public ProgramTest {
   protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        w95::set_message_box_handler(
-            [this](HWND owner, const std::string& text, const std::string&, UINT type) {
-                boxes_.push_back({owner, text, type});
-                return IDOK;
-            });
+        ProgramTest::SetUp();
         UseModule(W95_RESOURCE_MODULE);
-        ModeFlags = 0;
-        CurrentPageWindow = NULL;
         CopyText(ProductDir, sizeof ProductDir, kProductDir);
     }
-    void TearDown() override {
-        w95::set_message_box_handler(nullptr);
-        if (ResourceModule)
-            FreeLibrary(ResourceModule);
-        ResourceModule = NULL;
-        ModeFlags = 0;
-        CurrentPageWindow = NULL;
-        ProductDir[0] = '\0';
-        MachineTest::TearDown();
-    }
 
-    void UseModule(const char* host_module) {
-        if (ResourceModule)
-            FreeLibrary(ResourceModule);
-        WriteHost(HostC("C:\\SETUP\\_INSTALL.LOC"), ReadHost(host_module));
-        ResourceModule = LoadLibraryA("C:\\SETUP\\_INSTALL.LOC");
-        ASSERT_NE(ResourceModule, nullptr);
-    }
-    static std::string String(UINT id) {
-        char text[1024];
-        int n = LoadStringA(ResourceModule, id, text, sizeof text);
-        return n > 0 ? std::string(text) : std::string();
-    }
     void WriteInf(const std::string& text) { WriteHost(HostC(kInfPath), text); }
     std::string RegistryFile() const { return ReadHost(machine_ + "/registry.reg"); }
 
@@ -125,8 +90,6 @@ class RegOpsTest : public MachineTest {
         RegCloseKey(key);
     }
     static void DeleteKey(HKEY root, const char* subkey) { RegDeleteKeyA(root, subkey); }
-
-    std::vector<Box> boxes_;
 };
 
 // ---- AddReg lines ----

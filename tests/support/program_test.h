@@ -1,0 +1,79 @@
+// program_test.h: a fresh machine for tests of the setup program itself,
+// with the message boxes it shows recorded (and answered), its resource
+// module loaded from a built module file, and its globals reset.
+#pragma once
+
+#include "test_machine.h"
+
+#include "control/globals.h"
+#include "script/compont.h"
+#include "w95/user/msgbox.h"
+#include "wizard/utils.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ShownBox {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+
+class ProgramTest : public MachineTest {
+  protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        ResetGlobals();
+        w95::set_message_box_handler(
+            [this](HWND owner, const std::string& text, const std::string& caption, UINT type) {
+                boxes_.push_back({owner, text, caption, type});
+                return answer_;
+            });
+    }
+    void TearDown() override {
+        w95::set_message_box_handler(nullptr);
+        FreeCatalogue(&CatalogueRoot);
+        if (ResourceModule)
+            FreeLibrary(ResourceModule);
+        ResetGlobals();
+        MachineTest::TearDown();
+    }
+
+    // Copies a built module file into the machine and makes it the resource module.
+    void UseModule(const char* host_module) {
+        if (ResourceModule)
+            FreeLibrary(ResourceModule);
+        WriteHost(HostC("C:\\SETUP\\_INSTALL.LOC"), ReadHost(host_module));
+        ResourceModule = LoadLibraryA("C:\\SETUP\\_INSTALL.LOC");
+        ASSERT_NE(ResourceModule, nullptr);
+    }
+    // A string of the resource module, or "" when it is missing.
+    static std::string String(UINT id) {
+        char text[1024];
+        int n = LoadStringA(ResourceModule, id, text, sizeof text);
+        return n > 0 ? std::string(text) : std::string();
+    }
+
+    std::vector<ShownBox> boxes_;
+    int answer_ = IDOK; // what a box that needs a decision is answered
+
+  private:
+    static void ResetGlobals() {
+        ModeFlags = 0;
+        RunStatus = 0;
+        ResourceModule = NULL;
+        CurrentPageWindow = NULL;
+        CatalogueRoot = nullptr;
+        BoardComponent = nullptr;
+        ProductDir[0] = '\0';
+        DestinationOverride[0] = '\0';
+        BoardOverride[0] = '\0';
+    }
+};
+
+} // namespace testing_support
