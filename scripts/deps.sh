@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libbenchmark-dev
           g++-mingw-w64-i686 binutils-mingw-w64-i686
-          libfreetype-dev libpng-dev fonts-liberation2 fonts-dejavu-core)
+          libfreetype-dev libpng-dev fonts-liberation2 fonts-dejavu-core libsdl2-dev)
 if [[ "${1:-}" == "--ci" ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
