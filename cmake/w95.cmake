@@ -38,6 +38,11 @@ add_library(w95 SHARED
   w95/gdi/bitmap.cpp
   w95/gdi/system.cpp
   w95/gdi/png.cpp
+  w95/comctl/propsheet.cpp
+  w95/ipc/window_exchange.cpp
+  w95/automation/script.cpp
+  w95/automation/runner.cpp
+  w95/automation/picture.cpp
 )
 target_include_directories(w95 PUBLIC ${CMAKE_SOURCE_DIR}/w95/include)
 find_package(Freetype REQUIRED)

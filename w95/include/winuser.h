@@ -12,9 +12,10 @@
  * return a 32-bit value that stands for the procedure; CallWindowProcA,
  * SetWindowLongA and the dialog manager accept it (and also a procedure's
  * address cast to LONG, which on the host keeps its low 32 bits: the layer
- * finds the procedure again among the loaded code).  Other pointers do not
- * fit in a window long on the host: keep them in window properties
- * (SetPropA), which hold a whole HANDLE.
+ * finds the procedure again among the loaded code).  Pointers are kept with
+ * the pointer-wide forms, GetWindowLongPtrA and SetWindowLongPtrA with the
+ * GWLP_ and DWLP_ indices (at the end of this file), which hold a whole
+ * LONG_PTR; on 32-bit Windows they are the same as the LONG forms.
  */
 #ifndef W95_WINUSER_H
 #define W95_WINUSER_H
@@ -832,8 +833,51 @@ HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 #define LBN_SETFOCUS 4
 #define LBN_KILLFOCUS 5
 
+
+/* ---- Pointer-wide window longs ----
+ *
+ * The same longs as GetWindowLongA/SetWindowLongA, LONG_PTR wide.  A
+ * dialog's three longs are pointer-wide slots in its extra bytes: DWLP_
+ * indices name them here, and the 32-bit DWL_ indices reach the same slots
+ * (their low 32 bits).  GWLP_WNDPROC and DWLP_DLGPROC give the procedure's
+ * real address; any other index is a byte offset into the extra bytes. */
+
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_HWNDPARENT (-8)
+#define GWLP_ID (-12)
+#define GWLP_USERDATA (-21)
+
+#define DWLP_MSGRESULT 0
+#define DWLP_DLGPROC (DWLP_MSGRESULT + (int)sizeof(LRESULT))
+#define DWLP_USER (DWLP_DLGPROC + (int)sizeof(DLGPROC))
+
+LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex);
+LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+
+/* A resource name that is an integer id rather than a string. */
+#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
+
+/* ---- Ending the session ----
+ *
+ * ExitWindowsEx(EWX_REBOOT) asks for a restart of the simulated machine: it
+ * is carried out (the start-up processing of WININIT.INI's [Rename]) as soon
+ * as no program of the machine runs any more.  The other kinds are accepted
+ * and do nothing. */
+
+#define EWX_LOGOFF 0x00000000
+#define EWX_SHUTDOWN 0x00000001
+#define EWX_REBOOT 0x00000002
+#define EWX_FORCE 0x00000004
+#define EWX_POWEROFF 0x00000008
+
+BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
+
 #ifdef __cplusplus
 }
 #endif
+
+/* Processes and the program entry point (winbase.h). */
+#include <winbase.h>
 
 #endif /* W95_WINUSER_H */

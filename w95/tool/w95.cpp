@@ -3,6 +3,7 @@
 //   w95 new DIR [options]     create a machine
 //   w95 report [PATH]         show a machine's state
 //   ... (see usage below)
+#include "../automation/picture.h"
 #include "../kernel/machine.h"
 #include "../kernel/path.h"
 #include "../registry/registry.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ const char kUsage[] =
     "  reg                 print the registry in REGEDIT4 form\n"
     "  boot                carry out what Windows does at its next start: the\n"
     "                      [Rename] section of WININIT.INI\n"
+    "  shot MODULE ID OUT.png | shot --message TEXT OUT.png\n"
+    "                      write a picture of a dialog of a resource module, or\n"
+    "                      of a message box\n"
     "  help [VERB]         show help for a verb\n"
     "\n"
     "'w95 VERB --help' shows the options of a verb.\n";
@@ -67,6 +72,37 @@ const char kReportUsage[] =
     "Shows the machine: its drives and adapter, the files below PATH (a Windows\n"
     "directory, default C:\\) with their sizes, the renames pending for the\n"
     "next start, and the registry.\n";
+
+const char kShotUsage[] =
+    "usage: w95 shot MODULE ID OUT.png [--set CONTROL=TEXT ...] [--item CONTROL=TEXT ...]\n"
+    "                [--buttons LIST]\n"
+    "       w95 shot --message TEXT [--caption TEXT] [--type TYPE] [--icon ICON]\n"
+    "                [--default N] OUT.png\n"
+    "\n"
+    "Writes a PNG picture of what the window system shows.\n"
+    "\n"
+    "The first form shows dialog template ID of the resource module MODULE (a\n"
+    "host file, or a Windows path such as C:\\SETUP\\_INSTALL.LOC in the\n"
+    "machine) as a dialog that nobody has filled in; a property sheet page\n"
+    "appears as the one page of a wizard titled with the page's caption.\n"
+    "  --set CONTROL=TEXT    gives control CONTROL (a number) this text first,\n"
+    "                        and shows it if the template hides it\n"
+    "  --item CONTROL=TEXT   adds an item to list box CONTROL\n"
+    "  --buttons LIST        the wizard buttons a page enables, from back, next,\n"
+    "                        finish (Finish in place of Next): 'next' for a\n"
+    "                        first page (default: back,next)\n"
+    "\n"
+    "The second form shows the message box of MessageBoxA:\n"
+    "  --caption TEXT        its caption (default \"Error\", as Windows has it)\n"
+    "  --type TYPE           ok (default), okcancel, yesno, yesnocancel,\n"
+    "                        retrycancel, abortretryignore\n"
+    "  --icon ICON           none (default), stop, question, exclamation,\n"
+    "                        information\n"
+    "  --default N           the Nth button is the default (1 to 3)\n"
+    "\n"
+    "A module given as a host file is opened in a scratch machine (640x480\n"
+    "screen) that is removed afterwards; so is a message box when no machine is\n"
+    "named (W95_MACHINE or --machine).\n";
 
 int usage_error(const char* message) {
     std::fprintf(stderr, "w95: %s\n(run 'w95 --help' for usage)\n", message);
@@ -346,6 +382,126 @@ int cmd_report(const std::vector<std::string>& args) {
     return 0;
 }
 
+// CONTROL=TEXT of --set and --item.
+bool control_text(const std::string& value, std::pair<int, std::string>& out) {
+    const size_t eq = value.find('=');
+    if (eq == 0 || eq == std::string::npos)
+        return false;
+    char* end = nullptr;
+    const long id = std::strtol(value.c_str(), &end, 0);
+    if (end != value.c_str() + eq || id < 0 || id > 0x7FFFFFFF)
+        return false;
+    out = {static_cast<int>(id), value.substr(eq + 1)};
+    return true;
+}
+
+int cmd_shot(const std::vector<std::string>& args) {
+    if (wants_help(args)) {
+        std::fputs(kShotUsage, stdout);
+        return 0;
+    }
+    std::vector<std::string> positional;
+    automation::DialogContent content;
+    std::optional<std::string> message;
+    std::string caption = "Error";
+    UINT type = MB_OK;
+    UINT icon = 0;
+    UINT default_button = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
+            positional.push_back(a);
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return usage_error(("'shot " + a + "' needs a value").c_str());
+        const std::string& v = args[++i];
+        if (a == "--set" || a == "--item") {
+            std::pair<int, std::string> entry;
+            if (!control_text(v, entry))
+                return usage_error(("bad " + a + " value '" + v + "' (expected CONTROL=TEXT)").c_str());
+            (a == "--set" ? content.texts : content.items).push_back(entry);
+        } else if (a == "--buttons") {
+            content.wizard_buttons = 0;
+            for (size_t start = 0; start <= v.size();) {
+                size_t comma = v.find(',', start);
+                if (comma == std::string::npos)
+                    comma = v.size();
+                const std::string name = v.substr(start, comma - start);
+                if (name == "back")
+                    content.wizard_buttons |= PSWIZB_BACK;
+                else if (name == "next")
+                    content.wizard_buttons |= PSWIZB_NEXT;
+                else if (name == "finish")
+                    content.wizard_buttons |= PSWIZB_FINISH;
+                else
+                    return usage_error(("unknown wizard button '" + name + "'").c_str());
+                start = comma + 1;
+            }
+        } else if (a == "--message") {
+            message = v;
+        } else if (a == "--caption") {
+            caption = v;
+        } else if (a == "--type") {
+            const std::pair<const char*, UINT> types[] = {
+                {"ok", MB_OK},       {"okcancel", MB_OKCANCEL},       {"yesno", MB_YESNO},
+                {"yesnocancel", MB_YESNOCANCEL}, {"retrycancel", MB_RETRYCANCEL},
+                {"abortretryignore", MB_ABORTRETRYIGNORE}};
+            auto found = std::find_if(std::begin(types), std::end(types),
+                                      [&](const auto& t) { return v == t.first; });
+            if (found == std::end(types))
+                return usage_error(("unknown message box type '" + v + "'").c_str());
+            type = found->second;
+        } else if (a == "--icon") {
+            const std::pair<const char*, UINT> icons[] = {
+                {"none", 0}, {"stop", MB_ICONHAND}, {"question", MB_ICONQUESTION},
+                {"exclamation", MB_ICONEXCLAMATION}, {"information", MB_ICONASTERISK}};
+            auto found = std::find_if(std::begin(icons), std::end(icons),
+                                      [&](const auto& t) { return v == t.first; });
+            if (found == std::end(icons))
+                return usage_error(("unknown message box icon '" + v + "'").c_str());
+            icon = found->second;
+        } else if (a == "--default") {
+            if (v != "1" && v != "2" && v != "3")
+                return usage_error("--default takes 1, 2 or 3");
+            default_button = static_cast<UINT>(v[0] - '1') << 8;
+        } else {
+            return usage_error(("unknown option " + a + " for 'shot'").c_str());
+        }
+    }
+    std::string error;
+    if (message) {
+        if (positional.size() != 1 || !content.texts.empty() || !content.items.empty())
+            return usage_error("'shot --message' takes one output file and no --set or --item");
+        automation::ScratchMachine scratch;
+        const char* machine = std::getenv("W95_MACHINE");
+        if ((!machine || !*machine) && !scratch.open({}, error)) {
+            std::fprintf(stderr, "w95 shot: %s\n", error.c_str());
+            return 1;
+        }
+        if (!automation::write_message_box_png(*message, caption, type | icon | default_button,
+                                               positional[0], error)) {
+            std::fprintf(stderr, "w95 shot: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (positional.size() != 3)
+        return usage_error("'shot' takes a module, a template id and an output file");
+    char* end = nullptr;
+    const long id = std::strtol(positional[1].c_str(), &end, 0);
+    if (*end || id <= 0 || id > 0xFFFF)
+        return usage_error(("'" + positional[1] + "' is not a template id").c_str());
+    automation::PictureModule module;
+    if (!module.load(positional[0], error) ||
+        !automation::write_dialog_png(module.handle(), static_cast<int>(id), content,
+                                      positional[2], error)) {
+        std::fprintf(stderr, "w95 shot: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -359,6 +515,7 @@ int main(int argc, char** argv) {
             const char* help = args[1] == "new"      ? kNewUsage
                                : args[1] == "boot"   ? kBootUsage
                                : args[1] == "report" ? kReportUsage
+                               : args[1] == "shot"   ? kShotUsage
                                                      : kUsage;
             std::fputs(help, stdout);
             return 0;
@@ -376,5 +533,7 @@ int main(int argc, char** argv) {
         return cmd_reg(args);
     if (verb == "report")
         return cmd_report(args);
+    if (verb == "shot")
+        return cmd_shot(args);
     return usage_error(("unknown verb '" + verb + "'").c_str());
 }

@@ -1,6 +1,7 @@
 // defwnd.cpp: DefWindowProcA, what every window does with the messages its
 // own procedure leaves: its text, painting its frame and background,
 // activation and focus, closing, colours of its controls, frame clicks.
+#include "../ipc/window_exchange.h"
 #include "../kernel/kernel.h"
 #include "paint.h"
 #include "queue.h"
@@ -66,6 +67,8 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT message, WPARAM wparam, LPARAM lpa
         w->text = text && !is_ordinal(text) ? text : "";
         if ((w->style & WS_CAPTION) == WS_CAPTION)
             w->frame_pending = true;
+        if (!w->is_child())
+            publish_top_level_window(hWnd, w->window_class->name, w->text);
         return TRUE;
     }
     case WM_GETTEXT: {

@@ -7,6 +7,7 @@
 #include "dialog.h"
 
 #include "../gdi/surface.h"
+#include "../ipc/window_exchange.h"
 #include "../kernel/kernel.h"
 #include "../resource/modules.h"
 #include "modal.h"
@@ -40,11 +41,11 @@ bool messages_return_directly(UINT message) {
 
 DLGPROC dialog_procedure(HWND dialog) {
     Window* w = find_window(dialog);
-    if (!w || w->extra.size() < DWL_USER)
+    if (!w || w->extra.size() < size_t(DWLP_DLGPROC) + sizeof(LONG_PTR))
         return nullptr;
-    LONG cookie;
-    std::memcpy(&cookie, w->extra.data() + DWL_DLGPROC, sizeof cookie);
-    return reinterpret_cast<DLGPROC>(code_from_cookie(cookie));
+    LONG_PTR address;
+    std::memcpy(&address, w->extra.data() + DWLP_DLGPROC, sizeof address);
+    return reinterpret_cast<DLGPROC>(address);
 }
 
 LRESULT dialog_code(HWND control, WPARAM key = 0, const MSG* message = nullptr) {
@@ -369,7 +370,7 @@ HWND create_dialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGP
     d->base_units = base;
     d->template_id = template_id;
     d->modal = modal;
-    SetWindowLongA(dialog, DWL_DLGPROC, code_cookie(reinterpret_cast<void*>(procedure)));
+    SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(procedure));
     if (t.has_font)
         SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
 
@@ -547,21 +548,25 @@ LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
         w->data = std::make_unique<DialogState>();
     DLGPROC procedure = dialog_procedure(dialog);
     if (procedure) {
+        // Each message starts with a message result of 0: a procedure that
+        // says it handled a message without setting one answers 0.
+        if (w->extra.size() >= sizeof(LRESULT) && message != WM_NCDESTROY)
+            SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
         const INT_PTR handled = procedure(dialog, message, wparam, lparam);
         if (!find_window(dialog))
             return handled;
         if (handled) {
             if (messages_return_directly(message))
                 return handled;
-            return GetWindowLongA(dialog, DWL_MSGRESULT);
+            return GetWindowLongPtrA(dialog, DWLP_MSGRESULT);
         }
     }
     if (message == WM_INITDIALOG)
         return procedure ? 0 : 1;
     const LRESULT result = default_dialog_processing(dialog, message, wparam, lparam);
     if (!messages_return_directly(message) && (w = find_window(dialog)) != nullptr &&
-        w->extra.size() >= sizeof(LONG) && message != WM_NCDESTROY)
-        SetWindowLongA(dialog, DWL_MSGRESULT, static_cast<LONG>(result));
+        w->extra.size() >= sizeof(LRESULT) && message != WM_NCDESTROY)
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, result);
     return result;
 }
 
@@ -675,6 +680,8 @@ LONG WINAPI GetDialogBaseUnits(void) {
 }
 
 HWND WINAPI GetDlgItem(HWND dialog, int id) {
+    if (!find_window(dialog) && is_foreign_window(dialog))
+        return foreign_dialog_item(dialog, id);
     Window* w = checked_window(dialog);
     if (!w)
         return nullptr;

@@ -4,6 +4,7 @@
 // the screen's "needs composing" flag.
 #include "paint.h"
 
+#include "../ipc/window_exchange.h"
 #include "../kernel/kernel.h"
 #include "draw.h"
 #include "queue.h"
@@ -486,6 +487,8 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase) {
                 invalidate_all(*w);
         return TRUE;
     }
+    if (!find_window(hWnd) && is_foreign_window(hWnd) && !rect)
+        return invalidate_foreign_window(hWnd, erase != FALSE) ? TRUE : FALSE;
     Window* w = checked_window(hWnd);
     if (!w)
         return FALSE;

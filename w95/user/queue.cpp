@@ -4,6 +4,7 @@
 // and keyboard state.  Owns the calling thread's queue.
 #include "queue.h"
 
+#include "../ipc/window_exchange.h"
 #include "../kernel/kernel.h"
 #include "dialog.h"
 #include "input.h"
@@ -93,6 +94,7 @@ void cook_raw(MessageQueue& queue, const MSG& raw) {
 }
 
 bool retrieve(MessageQueue& queue, MSG& out, HWND filter, UINT first, UINT last, bool remove) {
+    run_incoming_calls(queue);
     bool found = false;
     for (;;) {
         MSG raw{};
@@ -173,6 +175,28 @@ void MessageQueue::post(const MSG& message, bool at_front) {
     wake.notify_all();
 }
 
+void MessageQueue::call(std::function<void()> work) {
+    {
+        std::lock_guard lock(mutex);
+        incoming.push_back(std::move(work));
+    }
+    wake.notify_all();
+}
+
+void run_incoming_calls(MessageQueue& queue) {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(queue.mutex);
+            if (queue.incoming.empty())
+                return;
+            work = std::move(queue.incoming.front());
+            queue.incoming.pop_front();
+        }
+        work();
+    }
+}
+
 std::shared_ptr<MessageQueue> current_queue_shared() {
     thread_local std::shared_ptr<MessageQueue> queue;
     if (!queue) {
@@ -230,7 +254,9 @@ void wait_for_messages(MessageQueue& queue, std::chrono::milliseconds longest) {
         return;
     }
     std::unique_lock lock(queue.mutex);
-    auto ready = [&queue] { return !queue.posted.empty() || queue.quit_pending; };
+    auto ready = [&queue] {
+        return !queue.posted.empty() || queue.quit_pending || !queue.incoming.empty();
+    };
     if (longest == std::chrono::milliseconds::max())
         queue.wake.wait(lock, ready);
     else
@@ -385,6 +411,12 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT message, WPARAM wparam, LPARAM lparam) 
         current_queue().post(make_message(nullptr, message, wparam, lparam));
         return TRUE;
     }
+    if (!find_window(hWnd) && is_foreign_window(hWnd)) {
+        if (post_to_foreign_window(hWnd, message, wparam, lparam))
+            return TRUE;
+        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
     std::shared_ptr<MessageQueue> queue;
     if (Window* w = checked_window(hWnd))
         queue = w->queue;
@@ -401,6 +433,8 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT message, WPARAM wparam, LPARAM lparam) 
 }
 
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (!find_window(hWnd) && is_foreign_window(hWnd))
+        return send_to_foreign_window(hWnd, message, wparam, lparam);
     Window* w = checked_window(hWnd);
     if (!w)
         return 0;

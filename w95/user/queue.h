@@ -40,6 +40,9 @@ class MessageQueue {
     std::deque<MSG> posted;
     bool quit_pending = false;
     int quit_code = 0;
+    // Calls other threads hand to this one (another process's SendMessageA
+    // to one of its windows), run when it next looks at its queue.
+    std::deque<std::function<void()>> incoming;
 
     // The owning thread's only.
     std::vector<Timer> timers;
@@ -51,7 +54,12 @@ class MessageQueue {
     POINT message_pos{};
 
     void post(const MSG& message, bool at_front = false);
+    // Hands a call to the owning thread (from any thread).
+    void call(std::function<void()> work);
 };
+
+// Runs the calls handed to the queue's thread; the owning thread's only.
+void run_incoming_calls(MessageQueue& queue);
 
 // The calling thread's queue (created on first use).
 MessageQueue& current_queue();

@@ -3,7 +3,9 @@
 // geometry.  Owns the process's window table and class list.
 #include "window.h"
 
+#include "../ipc/window_exchange.h"
 #include "../kernel/kernel.h"
+#include "dialog.h"
 #include "paint.h"
 #include "queue.h"
 
@@ -11,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace w95 {
@@ -21,9 +24,13 @@ struct WindowTable {
     std::recursive_mutex mutex;
     std::unordered_map<uintptr_t, std::unique_ptr<Window>> windows;
     std::vector<HWND> top_levels; // bottom first
-    uintptr_t next_handle = 0x00010024;
+    // Handles are the process's slot bits (window_exchange.h) and this
+    // number times 4; a number is never given twice.
+    uintptr_t next_number = 0x4009;
     std::vector<std::shared_ptr<WindowClass>> classes;
 };
+
+constexpr uintptr_t kHandleNumberMask = (uintptr_t(1) << (kWindowSlotShift - 2)) - 1;
 
 WindowTable& table() {
     static WindowTable instance;
@@ -50,10 +57,11 @@ std::string property_key(const char* name) {
 }
 
 HWND add_to_table(std::unique_ptr<Window> window) {
+    const uintptr_t base = window_handle_base();
     WindowTable& t = table();
     std::lock_guard lock(t.mutex);
-    const uintptr_t value = t.next_handle;
-    t.next_handle += 4;
+    const uintptr_t value = base | ((t.next_number & kHandleNumberMask) << 2);
+    ++t.next_number;
     HWND handle = reinterpret_cast<HWND>(value);
     window->handle = handle;
     t.windows.emplace(value, std::move(window));
@@ -122,6 +130,8 @@ void destroy_tree(HWND handle) {
     window = find_window(handle);
     if (!window)
         return;
+    if (!window->is_child())
+        withdraw_top_level_window(handle);
     MessageQueue& queue = *window->queue;
     forget_window_messages(queue, handle);
     if (queue.focus == handle)
@@ -142,6 +152,113 @@ void destroy_tree(HWND handle) {
     // `owned` (its data, surface, properties) goes here, outside the lock.
 }
 
+// ---- Window longs ----
+
+// Where a long of the extra bytes lives.  A dialog keeps its three longs
+// (message result, procedure, user value) in pointer-wide slots; the 32-bit
+// DWL_ indices (0, 4, 8) reach the same slots as the DWLP_ ones.
+struct ExtraSlot {
+    size_t offset = 0;
+    size_t width = 0; // bytes read and written
+    bool is_dialog_procedure = false;
+};
+
+bool is_dialog(Window& w) {
+    return w.data_as<DialogState>() != nullptr && w.extra.size() >= size_t(DWLP_USER) + sizeof(LONG_PTR);
+}
+
+std::optional<ExtraSlot> extra_slot(Window& w, int index, size_t width) {
+    if (index < 0)
+        return std::nullopt;
+    if (is_dialog(w)) {
+        constexpr int kSlots[] = {DWLP_MSGRESULT, DWLP_DLGPROC, DWLP_USER};
+        const int slot_index = width == sizeof(LONG_PTR) ? index / int(sizeof(LONG_PTR)) : index / 4;
+        const int step = width == sizeof(LONG_PTR) ? int(sizeof(LONG_PTR)) : 4;
+        if (slot_index < 3 && index % step == 0)
+            return ExtraSlot{size_t(kSlots[slot_index]), width, kSlots[slot_index] == DWLP_DLGPROC};
+    }
+    if (static_cast<size_t>(index) + width > w.extra.size())
+        return std::nullopt;
+    return ExtraSlot{static_cast<size_t>(index), width, false};
+}
+
+// Reads a long (sign-extended when 32 bits).
+LONG_PTR read_extra(Window& w, const ExtraSlot& slot) {
+    if (slot.width == sizeof(LONG)) {
+        LONG value;
+        std::memcpy(&value, w.extra.data() + slot.offset, sizeof value);
+        return value;
+    }
+    LONG_PTR value;
+    std::memcpy(&value, w.extra.data() + slot.offset, sizeof value);
+    return value;
+}
+
+// Writes a long and returns the previous one.  A 32-bit value written into
+// a dialog's pointer-wide slot fills the whole slot, sign-extended.
+LONG_PTR write_extra(Window& w, const ExtraSlot& slot, LONG_PTR value) {
+    ExtraSlot whole = slot;
+    if (is_dialog(w) && slot.offset < size_t(DWLP_USER) + sizeof(LONG_PTR) &&
+        slot.offset % sizeof(LONG_PTR) == 0)
+        whole.width = sizeof(LONG_PTR);
+    const LONG_PTR previous = read_extra(w, slot);
+    if (whole.width == sizeof(LONG)) {
+        const LONG narrow = static_cast<LONG>(value);
+        std::memcpy(w.extra.data() + whole.offset, &narrow, sizeof narrow);
+    } else {
+        std::memcpy(w.extra.data() + whole.offset, &value, sizeof value);
+    }
+    return previous;
+}
+
+// The longs kept in the window itself, pointer-wide.
+LONG_PTR get_window_long(Window& w, int index) {
+    switch (index) {
+    case GWL_HINSTANCE:
+        return reinterpret_cast<LONG_PTR>(w.instance);
+    case GWL_HWNDPARENT:
+        return reinterpret_cast<LONG_PTR>(w.is_child() ? w.parent : w.owner);
+    case GWL_ID:
+        return static_cast<LONG_PTR>(w.id);
+    case GWL_STYLE:
+        return static_cast<LONG>(w.style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG>(w.ex_style);
+    case GWL_USERDATA:
+        return w.user_data;
+    default:
+        return 0;
+    }
+}
+
+LONG_PTR set_window_long(Window& w, int index, LONG_PTR value) {
+    const LONG_PTR previous = get_window_long(w, index);
+    switch (index) {
+    case GWL_HINSTANCE:
+        w.instance = reinterpret_cast<HINSTANCE>(value);
+        break;
+    case GWL_HWNDPARENT:
+        if (!w.is_child())
+            w.owner = reinterpret_cast<HWND>(value);
+        break;
+    case GWL_ID:
+        w.id = static_cast<UINT_PTR>(value);
+        break;
+    case GWL_STYLE:
+        w.style = static_cast<DWORD>(value);
+        break;
+    case GWL_EXSTYLE:
+        w.ex_style = static_cast<DWORD>(value);
+        break;
+    case GWL_USERDATA:
+        w.user_data = value;
+        break;
+    default:
+        break;
+    }
+    return previous;
+}
+
 } // namespace
 
 // ---- The table ----
@@ -153,6 +270,15 @@ Window* find_window(HWND handle) {
     std::lock_guard lock(t.mutex);
     auto it = t.windows.find(reinterpret_cast<uintptr_t>(handle));
     return it == t.windows.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<MessageQueue> queue_of_window(HWND handle) {
+    if (!handle)
+        return nullptr;
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.windows.find(reinterpret_cast<uintptr_t>(handle));
+    return it == t.windows.end() ? nullptr : it->second->queue;
 }
 
 Window* checked_window(HWND handle) {
@@ -573,6 +699,8 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWO
         SendMessageA(handle, WM_MOVE, 0,
                      MAKELPARAM(raw->rect.left + c.left, raw->rect.top + c.top));
     }
+    if ((raw = find_window(handle)) != nullptr && !raw->is_child())
+        publish_top_level_window(handle, raw->window_class->name, raw->text);
     if (style & WS_VISIBLE)
         ShowWindow(handle, SW_SHOWNORMAL);
     return find_window(handle) ? handle : nullptr;
@@ -619,7 +747,9 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
 }
 
 BOOL WINAPI IsWindow(HWND hWnd) {
-    return find_window(hWnd) ? TRUE : FALSE;
+    if (find_window(hWnd))
+        return TRUE;
+    return is_foreign_window(hWnd) && foreign_window_exists(hWnd) ? TRUE : FALSE;
 }
 
 // ---- Window longs ----
@@ -632,33 +762,30 @@ LONG WINAPI GetWindowLongA(HWND hWnd, int index) {
     case GWL_WNDPROC:
         return code_cookie(reinterpret_cast<void*>(w->proc));
     case GWL_HINSTANCE:
-        return static_cast<LONG>(reinterpret_cast<uintptr_t>(w->instance));
     case GWL_HWNDPARENT:
-        return static_cast<LONG>(reinterpret_cast<uintptr_t>(w->is_child() ? w->parent : w->owner));
     case GWL_ID:
-        return static_cast<LONG>(w->id);
     case GWL_STYLE:
-        return static_cast<LONG>(w->style);
     case GWL_EXSTYLE:
-        return static_cast<LONG>(w->ex_style);
     case GWL_USERDATA:
-        return w->user_data;
+        return static_cast<LONG>(get_window_long(*w, index));
     default:
-        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size()) {
-            LONG value;
-            std::memcpy(&value, w->extra.data() + index, sizeof value);
-            return value;
-        }
+        break;
+    }
+    const std::optional<ExtraSlot> slot = extra_slot(*w, index, sizeof(LONG));
+    if (!slot) {
         set_last_error(ERROR_INVALID_INDEX);
         return 0;
     }
+    const LONG_PTR value = read_extra(*w, *slot);
+    if (slot->is_dialog_procedure)
+        return code_cookie(reinterpret_cast<void*>(value));
+    return static_cast<LONG>(value);
 }
 
 LONG WINAPI SetWindowLongA(HWND hWnd, int index, LONG value) {
     Window* w = checked_window(hWnd);
     if (!w)
         return 0;
-    LONG previous = 0;
     switch (index) {
     case GWL_WNDPROC: {
         auto proc = reinterpret_cast<WNDPROC>(code_from_cookie(value));
@@ -666,46 +793,94 @@ LONG WINAPI SetWindowLongA(HWND hWnd, int index, LONG value) {
             set_last_error(ERROR_INVALID_PARAMETER);
             return 0;
         }
-        previous = code_cookie(reinterpret_cast<void*>(w->proc));
+        const LONG previous = code_cookie(reinterpret_cast<void*>(w->proc));
         w->proc = proc;
         return previous;
     }
     case GWL_HINSTANCE:
-        previous = static_cast<LONG>(reinterpret_cast<uintptr_t>(w->instance));
-        w->instance =
-            reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(static_cast<ULONG>(value)));
-        return previous;
     case GWL_HWNDPARENT:
-        previous =
-            static_cast<LONG>(reinterpret_cast<uintptr_t>(w->is_child() ? w->parent : w->owner));
-        if (!w->is_child())
-            w->owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<ULONG>(value)));
-        return previous;
     case GWL_ID:
-        previous = static_cast<LONG>(w->id);
-        w->id = static_cast<UINT_PTR>(static_cast<ULONG>(value));
-        return previous;
+        // Handles and ids given as 32 bits are zero-extended.
+        return static_cast<LONG>(set_window_long(*w, index, static_cast<ULONG>(value)));
     case GWL_STYLE:
-        previous = static_cast<LONG>(w->style);
-        w->style = static_cast<DWORD>(value);
-        return previous;
     case GWL_EXSTYLE:
-        previous = static_cast<LONG>(w->ex_style);
-        w->ex_style = static_cast<DWORD>(value);
-        return previous;
     case GWL_USERDATA:
-        previous = w->user_data;
-        w->user_data = value;
-        return previous;
+        return static_cast<LONG>(set_window_long(*w, index, value));
     default:
-        if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG) <= w->extra.size()) {
-            std::memcpy(&previous, w->extra.data() + index, sizeof previous);
-            std::memcpy(w->extra.data() + index, &value, sizeof value);
-            return previous;
-        }
+        break;
+    }
+    const std::optional<ExtraSlot> slot = extra_slot(*w, index, sizeof(LONG));
+    if (!slot) {
         set_last_error(ERROR_INVALID_INDEX);
         return 0;
     }
+    if (slot->is_dialog_procedure) {
+        const LONG previous = code_cookie(reinterpret_cast<void*>(read_extra(*w, *slot)));
+        write_extra(*w, *slot, reinterpret_cast<LONG_PTR>(code_from_cookie(value)));
+        return previous;
+    }
+    return static_cast<LONG>(write_extra(*w, *slot, value));
+}
+
+LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int index) {
+    Window* w = checked_window(hWnd);
+    if (!w)
+        return 0;
+    switch (index) {
+    case GWLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE:
+    case GWLP_HWNDPARENT:
+    case GWLP_ID:
+    case GWL_STYLE:
+    case GWL_EXSTYLE:
+    case GWLP_USERDATA:
+        return get_window_long(*w, index);
+    default:
+        break;
+    }
+    const std::optional<ExtraSlot> slot = extra_slot(*w, index, sizeof(LONG_PTR));
+    if (!slot) {
+        set_last_error(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    return read_extra(*w, *slot);
+}
+
+LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int index, LONG_PTR value) {
+    Window* w = checked_window(hWnd);
+    if (!w)
+        return 0;
+    switch (index) {
+    case GWLP_WNDPROC: {
+        auto proc =
+            reinterpret_cast<WNDPROC>(code_from_pointer_or_cookie(reinterpret_cast<void*>(value)));
+        if (!proc) {
+            set_last_error(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        const LONG_PTR previous = reinterpret_cast<LONG_PTR>(w->proc);
+        w->proc = proc;
+        return previous;
+    }
+    case GWLP_HINSTANCE:
+    case GWLP_HWNDPARENT:
+    case GWLP_ID:
+    case GWL_STYLE:
+    case GWL_EXSTYLE:
+    case GWLP_USERDATA:
+        return set_window_long(*w, index, value);
+    default:
+        break;
+    }
+    const std::optional<ExtraSlot> slot = extra_slot(*w, index, sizeof(LONG_PTR));
+    if (!slot) {
+        set_last_error(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    if (slot->is_dialog_procedure)
+        value = reinterpret_cast<LONG_PTR>(code_from_pointer_or_cookie(reinterpret_cast<void*>(value)));
+    return write_extra(*w, *slot, value);
 }
 
 // ---- Properties ----
@@ -849,6 +1024,10 @@ HWND WINAPI FindWindowA(LPCSTR class_name, LPCSTR title) {
             continue;
         return w->handle;
     }
+    // Then the other processes of the machine (class names, not atoms).
+    if (!class_name || !is_ordinal(class_name))
+        if (HWND found = find_foreign_window(class_name, title))
+            return found;
     set_last_error(ERROR_FILE_NOT_FOUND);
     return nullptr;
 }

@@ -73,8 +73,8 @@ class Window {
     std::vector<HWND> children; // Z order, topmost (first created) first
     UINT_PTR id = 0;
     HINSTANCE instance = nullptr;
-    LONG user_data = 0;
-    std::vector<uint8_t> extra; // cbWndExtra bytes (DWL_ values of dialogs)
+    LONG_PTR user_data = 0;
+    std::vector<uint8_t> extra; // cbWndExtra bytes (a dialog's DWLP_ slots first)
     std::vector<std::pair<std::string, HANDLE>> properties;
     std::shared_ptr<MessageQueue> queue;
 
@@ -103,6 +103,8 @@ class Window {
 Window* find_window(HWND handle);
 // Same, setting ERROR_INVALID_WINDOW_HANDLE when there is none.
 Window* checked_window(HWND handle);
+// The queue of the thread owning a window, or nullptr (safe from any thread).
+std::shared_ptr<MessageQueue> queue_of_window(HWND handle);
 // Top-level windows in Z order, bottom first.
 std::vector<HWND> top_level_windows();
 // Moves a top-level window (and the windows it owns) to the top.
