@@ -40,6 +40,12 @@ add_library(w95 SHARED
   w95/gdi/png.cpp
   w95/comctl/propsheet.cpp
   w95/ipc/window_exchange.cpp
+  w95/process/startup.cpp
+  w95/process/programs.cpp
+  w95/process/process.cpp
+  w95/process/shared_word.cpp
+  w95/shell/folder_picker.cpp
+  w95/shell/shell.cpp
   w95/automation/script.cpp
   w95/automation/runner.cpp
   w95/automation/picture.cpp
@@ -49,6 +55,12 @@ find_package(Freetype REQUIRED)
 find_package(PNG REQUIRED)
 target_link_libraries(w95 PUBLIC Freetype::Freetype PNG::PNG)
 target_compile_options(w95 PRIVATE ${SETUP_WARNINGS})
+
+# main() of the programs built for the layer: it places them in their
+# machine and calls their WinMain.
+add_library(w95main STATIC w95/process/program_main.cpp)
+target_link_libraries(w95main PUBLIC w95)
+target_compile_options(w95main PRIVATE ${SETUP_WARNINGS})
 
 add_executable(w95tool w95/tool/w95.cpp)
 set_target_properties(w95tool PROPERTIES OUTPUT_NAME w95)

@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace w95 {
@@ -64,6 +65,9 @@ struct SheetPage {
     HWND window = nullptr;
 
     PROPSHEETPAGEA* descriptor() { return reinterpret_cast<PROPSHEETPAGEA*>(storage.data()); }
+    const PROPSHEETPAGEA* descriptor() const {
+        return reinterpret_cast<const PROPSHEETPAGEA*>(storage.data());
+    }
     bool made() const { return window && find_window(window); }
 };
 
@@ -212,15 +216,30 @@ bool WizardSheet::make_frame() {
         int id;
         RECT r;
     } controls[] = {
-        {"Static", "", SS_ETCHEDHORZ | WS_VISIBLE, kWizardLineId,
+        {"Static",
+         "",
+         SS_ETCHEDHORZ | WS_VISIBLE,
+         kWizardLineId,
          {px(kMargin), line_y, client_w - px(kMargin), line_y + 2}},
-        {"Button", "< &Back", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP | WS_GROUP, kWizardBackId,
+        {"Button",
+         "< &Back",
+         BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP | WS_GROUP,
+         kWizardBackId,
          {back_x, buttons_y, back_x + button_w, buttons_y + button_h}},
-        {"Button", "&Next >", BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, kWizardNextId,
+        {"Button",
+         "&Next >",
+         BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP,
+         kWizardNextId,
          {next_x, buttons_y, next_x + button_w, buttons_y + button_h}},
-        {"Button", "Finish", BS_PUSHBUTTON | WS_TABSTOP, kWizardFinishId,
+        {"Button",
+         "Finish",
+         BS_PUSHBUTTON | WS_TABSTOP,
+         kWizardFinishId,
          {next_x, buttons_y, next_x + button_w, buttons_y + button_h}},
-        {"Button", "Cancel", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, kWizardCancelId,
+        {"Button",
+         "Cancel",
+         BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP,
+         kWizardCancelId,
          {cancel_x, buttons_y, cancel_x + button_w, buttons_y + button_h}},
     };
     for (const Control& c : controls) {
@@ -241,8 +260,7 @@ bool WizardSheet::make_frame() {
     AdjustWindowRectEx(&frame, w->style, FALSE, w->ex_style);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    SetWindowPos(sheet_, nullptr,
-                 std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2),
+    SetWindowPos(sheet_, nullptr, std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2),
                  std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2), width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
@@ -287,7 +305,7 @@ LRESULT WizardSheet::notify(size_t index, UINT code, LPARAM param) {
 // an in-memory template, the template's address).
 std::optional<size_t> WizardSheet::page_named_by(LRESULT answer) const {
     for (size_t i = 0; i < pages_.size(); ++i) {
-        const PROPSHEETPAGEA* d = const_cast<SheetPage&>(*pages_[i]).descriptor();
+        const PROPSHEETPAGEA* d = std::as_const(*pages_[i]).descriptor();
         const auto value = reinterpret_cast<ULONG_PTR>(d->pszTemplate);
         if (value == static_cast<ULONG_PTR>(answer))
             return i;
@@ -368,8 +386,13 @@ bool WizardSheet::can_press(int id) const {
 void WizardSheet::navigate(int direction) {
     if (!current_)
         return;
-    const LRESULT answer = notify(*current_, direction > 0 ? PSN_WIZNEXT : PSN_WIZBACK);
+    const size_t asked = *current_;
+    const LRESULT answer = notify(asked, direction > 0 ? PSN_WIZNEXT : PSN_WIZBACK);
     if (answer == -1 || !current_ || !find_window(sheet_))
+        return;
+    // A page that destroyed itself while it answered (on its way out of the
+    // wizard) is not left for another one.
+    if (*current_ == asked && !pages_[asked]->made())
         return;
     std::optional<size_t> target;
     if (answer == 0) {

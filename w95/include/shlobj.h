@@ -4,11 +4,11 @@
  * they need.
  *
  * SHBrowseForFolderA shows a modal dialog listing the machine's drives and
- * the folders of the folder it shows, with an edit line for the path, OK
- * and Cancel; BROWSEINFOA's lpszTitle is the text above the list.  The
- * item identifier list it returns belongs to the caller, who frees it with
- * the allocator of SHGetMalloc.  Only folders of the file system can be
- * chosen, whatever the flags.
+ * the folders of the folder it shows (the current directory at first), with
+ * an edit line for the path, OK and Cancel; BROWSEINFOA's lpszTitle is the
+ * text above the list.  The item identifier list it returns belongs to the
+ * caller, who frees it with the allocator of SHGetMalloc.  Only existing
+ * folders of the file system can be chosen, whatever the flags.
  */
 #ifndef W95_SHLOBJ_H
 #define W95_SHLOBJ_H
@@ -106,7 +106,7 @@ typedef int(CALLBACK* BFFCALLBACK)(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM l
 
 typedef struct _browseinfoA {
     HWND hwndOwner;
-    LPCITEMIDLIST pidlRoot; /* must be NULL: the picker starts at the drives */
+    LPCITEMIDLIST pidlRoot; /* not used: the picker always offers every drive */
     LPSTR pszDisplayName;   /* MAX_PATH bytes: the chosen folder's name */
     LPCSTR lpszTitle;
     UINT ulFlags;

@@ -218,9 +218,10 @@ void Mailbox::publish(HWND window, const std::string& class_name, const std::str
 
 void Mailbox::withdraw(HWND window) {
     std::lock_guard lock(mutex_);
-    published_.erase(std::remove_if(published_.begin(), published_.end(),
-                                    [window](const PublishedWindow& p) { return p.window == window; }),
-                     published_.end());
+    published_.erase(
+        std::remove_if(published_.begin(), published_.end(),
+                       [window](const PublishedWindow& p) { return p.window == window; }),
+        published_.end());
 }
 
 HWND Mailbox::find_published(const std::string* class_name, const std::string* title) {
@@ -330,10 +331,16 @@ int connect_to_slot(int slot) {
     return fd;
 }
 
+// How long a request other than SendMessageA waits for its answer: a
+// process that does not answer (stopped, say) must not hang FindWindowA.
+constexpr std::chrono::seconds kAnswerPatience{5};
+
 // Waits for the reply on `fd`, running meanwhile the calls other processes
-// send to this thread.
-bool await_reply(int fd, Reply& reply) {
+// send to this thread.  SendMessageA waits as long as it takes, as on
+// Windows; other requests give up after kAnswerPatience.
+bool await_reply(int fd, Reply& reply, bool patient) {
     MessageQueue& queue = current_queue();
+    const auto give_up = std::chrono::steady_clock::now() + kAnswerPatience;
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, 20);
@@ -341,19 +348,22 @@ bool await_reply(int fd, Reply& reply) {
             return false;
         if (ready > 0)
             return read_all(fd, &reply, sizeof reply) && reply.ok;
+        if (!patient && std::chrono::steady_clock::now() > give_up)
+            return false;
         run_incoming_calls(queue);
     }
 }
 
-bool ask(int slot, const Request& request, const std::string& class_name,
-         const std::string& title, LRESULT& result) {
+bool ask(int slot, const Request& request, const std::string& class_name, const std::string& title,
+         LRESULT& result) {
     const int fd = connect_to_slot(slot);
     if (fd < 0)
         return false;
     Reply reply;
     const bool done = write_all(fd, &request, sizeof request) &&
                       write_all(fd, class_name.data(), class_name.size()) &&
-                      write_all(fd, title.data(), title.size()) && await_reply(fd, reply);
+                      write_all(fd, title.data(), title.size()) &&
+                      await_reply(fd, reply, request.op == static_cast<uint32_t>(Op::send));
     close(fd);
     if (done)
         result = static_cast<LRESULT>(reply.result);

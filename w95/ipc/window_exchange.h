@@ -51,8 +51,7 @@ bool is_foreign_window(HWND window);
 
 // The window system keeps the list of this process's top-level windows that
 // other processes search.
-void publish_top_level_window(HWND window, const std::string& class_name,
-                              const std::string& title);
+void publish_top_level_window(HWND window, const std::string& class_name, const std::string& title);
 void withdraw_top_level_window(HWND window);
 
 // ---- Other processes' windows ----

@@ -6,17 +6,23 @@
 #include "../automation/picture.h"
 #include "../kernel/machine.h"
 #include "../kernel/path.h"
+#include "../process/process.h"
+#include "../process/programs.h"
+#include "../process/startup.h"
 #include "../registry/registry.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace w95;
 
@@ -35,6 +41,7 @@ const char kUsage[] =
     "  reg                 print the registry in REGEDIT4 form\n"
     "  boot                carry out what Windows does at its next start: the\n"
     "                      [Rename] section of WININIT.INI\n"
+    "  run PROGRAM [ARGS]  run a program in the machine and wait for it\n"
     "  shot MODULE ID OUT.png | shot --message TEXT OUT.png\n"
     "                      write a picture of a dialog of a resource module, or\n"
     "                      of a message box\n"
@@ -65,6 +72,26 @@ const char kBootUsage[] =
     "source onto target, replacing it; NUL=path deletes the file), reports each\n"
     "line it could not carry out, then empties the section.  Exit status 1 when\n"
     "a line failed.\n";
+
+const char kRunUsage[] =
+    "usage: w95 run PROGRAM [ARGS...]\n"
+    "\n"
+    "Runs a program in the machine and waits for it to end.  PROGRAM is a\n"
+    "Windows path (D:\\INSTALL.EXE; a bare name is looked for in the current,\n"
+    "system and Windows directories, with .EXE added when it has no extension)\n"
+    "or a host path (./build/install.exe).  A program file in the machine is a\n"
+    "host executable, or a text file whose first line is\n"
+    "    #w95-host-program HOSTPATH\n"
+    "naming one.  The program's current directory is W95_CWD, or the host\n"
+    "working directory when a drive maps it, else C:\\; its command line is\n"
+    "PROGRAM and ARGS, quoted as Windows quotes them.\n"
+    "\n"
+    "A Windows exit code has 32 bits: a code other than 0 is printed in full on\n"
+    "standard error (\"exit code -1014 (0xFFFFFC0A)\").  The exit status of\n"
+    "'w95 run' is the code when it fits in 0..255, else its low 8 bits (255 when\n"
+    "those are 0); 127 when the program cannot be started.  A restart that the\n"
+    "program asked for (ExitWindowsEx) is carried out once no program of the\n"
+    "machine runs any more, and reported on standard error.\n";
 
 const char kReportUsage[] =
     "usage: w95 report [PATH]\n"
@@ -179,49 +206,6 @@ int cmd_new(const std::vector<std::string>& args) {
     return 0;
 }
 
-std::string describe_error(DWORD code) {
-    switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-        return "file not found";
-    case ERROR_PATH_NOT_FOUND:
-        return "path not found";
-    case ERROR_ACCESS_DENIED:
-        return "access denied";
-    case ERROR_SHARING_VIOLATION:
-        return "file in use";
-    case ERROR_ALREADY_EXISTS:
-        return "target exists";
-    case ERROR_NOT_READY:
-        return "drive not ready";
-    default:
-        return "error " + std::to_string(code);
-    }
-}
-
-// Carries out one [Rename] line; an empty string on success, else why not.
-std::string carry_out_rename(const std::string& line) {
-    size_t eq = line.find('=');
-    if (eq == std::string::npos)
-        return "no '=' in the line";
-    std::string target = line.substr(0, eq), source = line.substr(eq + 1);
-    if (lstrcmpiA(target.c_str(), "NUL") == 0) {
-        SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileA(source.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-            return describe_error(GetLastError());
-        return "";
-    }
-    if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return "source " + source + ": " + describe_error(GetLastError());
-    if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileA(target.c_str()))
-            return "target " + target + ": " + describe_error(GetLastError());
-    }
-    if (!MoveFileA(source.c_str(), target.c_str()))
-        return describe_error(GetLastError());
-    return "";
-}
-
 int cmd_boot(const std::vector<std::string>& args) {
     if (wants_help(args)) {
         std::fputs(kBootUsage, stdout);
@@ -230,29 +214,72 @@ int cmd_boot(const std::vector<std::string>& args) {
     if (!args.empty())
         return usage_error("'boot' takes no arguments");
     Machine::current();
-    std::vector<char> section(1 << 20);
-    DWORD n = GetPrivateProfileSectionA("Rename", section.data(),
-                                        static_cast<DWORD>(section.size()), "wininit.ini");
-    int done = 0, failed = 0;
-    for (DWORD at = 0; at < n && section[at];) {
-        std::string line(&section[at]);
-        at += static_cast<DWORD>(line.size()) + 1;
-        std::string why = carry_out_rename(line);
-        if (why.empty()) {
-            ++done;
-            std::printf("  done: %s\n", line.c_str());
-        } else {
-            ++failed;
-            std::printf("  FAILED: %s (%s)\n", line.c_str(), why.c_str());
-        }
-    }
-    if (n > 0 && !WritePrivateProfileSectionA("Rename", "\0", "wininit.ini")) {
+    const StartupReport report = carry_out_startup();
+    std::fputs(describe_startup(report).c_str(), stdout);
+    if (!report.section_emptied) {
         std::fprintf(stderr, "w95 boot: cannot empty [Rename] of WININIT.INI\n");
         return 1;
     }
-    std::printf("start-up: %d rename line%s carried out, %d failed\n", done, done == 1 ? "" : "s",
-                failed);
-    return failed ? 1 : 0;
+    return report.failed() ? 1 : 0;
+}
+
+// The program `w95 run` was given: a Windows path or a host path.
+std::optional<ProgramFile> program_to_run(const std::string& given, std::string& shown,
+                                          DWORD& error) {
+    const bool host =
+        given.find('/') != std::string::npos ||
+        (given.find_first_of("\\:") == std::string::npos && access(given.c_str(), F_OK) == 0 &&
+         !find_program(given.c_str(), nullptr, error));
+    shown = given;
+    if (!host)
+        return find_program(given.c_str(), nullptr, error);
+    if (std::optional<std::string> windows = windows_path_of_host_file(given)) {
+        shown = *windows;
+        return find_program(windows->c_str(), nullptr, error);
+    }
+    char resolved[PATH_MAX];
+    if (!realpath(given.c_str(), resolved)) {
+        error = ERROR_FILE_NOT_FOUND;
+        return std::nullopt;
+    }
+    std::optional<std::string> host_program = host_program_of(resolved, error);
+    if (!host_program)
+        return std::nullopt;
+    return ProgramFile{"", *host_program};
+}
+
+int cmd_run(const std::vector<std::string>& args) {
+    if (args.empty())
+        return usage_error("'run' needs a program");
+    if (args[0] == "--help" || args[0] == "-h") {
+        std::fputs(kRunUsage, stdout);
+        return 0;
+    }
+    Machine::current();
+    DWORD error = 0;
+    std::string shown;
+    std::optional<ProgramFile> program = program_to_run(args[0], shown, error);
+    PROCESS_INFORMATION info{};
+    std::vector<std::string> words(args.begin(), args.end());
+    words[0] = shown;
+    if (!program ||
+        !start_program(*program, join_command_line(words), current_directory(), info, error)) {
+        std::fprintf(stderr, "w95 run: cannot start %s: %s\n", args[0].c_str(),
+                     describe_win32_error(error).c_str());
+        return 127;
+    }
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    if (std::optional<StartupReport> restart = carry_out_pending_restart())
+        std::fprintf(stderr, "w95: the machine restarted\n%s", describe_startup(*restart).c_str());
+    const int full = static_cast<int>(code);
+    if (full != 0)
+        std::fprintf(stderr, "w95 run: %s: exit code %d (0x%08X)\n", shown.c_str(), full,
+                     static_cast<unsigned>(code));
+    return host_exit_status(full);
 }
 
 int registry_error(const RegistryError& error) {
@@ -515,6 +542,7 @@ int main(int argc, char** argv) {
             const char* help = args[1] == "new"      ? kNewUsage
                                : args[1] == "boot"   ? kBootUsage
                                : args[1] == "report" ? kReportUsage
+                               : args[1] == "run"    ? kRunUsage
                                : args[1] == "shot"   ? kShotUsage
                                                      : kUsage;
             std::fputs(help, stdout);
@@ -533,6 +561,8 @@ int main(int argc, char** argv) {
         return cmd_reg(args);
     if (verb == "report")
         return cmd_report(args);
+    if (verb == "run")
+        return cmd_run(args);
     if (verb == "shot")
         return cmd_shot(args);
     return usage_error(("unknown verb '" + verb + "'").c_str());

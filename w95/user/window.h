@@ -2,8 +2,11 @@
 // that owns them.
 //
 // Each window is one Window object owned by the process's window table; an
-// HWND is a small number that the table maps to it, checked on every use and
-// never handed out again once its window is gone.  Windows are used on the
+// HWND is a number that the table maps to it (the process's slot bits of
+// window_exchange.h and a count, so it names the window machine-wide),
+// checked on every use and never handed out again once its window is gone.
+// A handle of another process's window is served by window_exchange.h
+// where the window system supports that.  Windows are used on the
 // thread that created them; only the table's look-up (and so PostMessageA,
 // IsWindow) is safe from any thread.  Code that sends a message must look a
 // window up again afterwards: the message may have destroyed it.

@@ -1,0 +1,120 @@
+// install_run_test.cpp: the setup program end to end, as `w95 run` runs it
+// in a fresh machine whose drive D: holds the sample distribution with
+// install.exe and _INSTALL.LOC beside it: the unattended run goes through
+// the wizard by itself (an automation script takes pictures of its first and
+// last page on the way) and closes the resident popup before it starts; a
+// second instance started while the first waits ends at once with 0.
+#include "test_machine.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testing_support::MachineTest;
+
+namespace {
+
+class InstallRunTest : public MachineTest {
+  protected:
+    void Configure(w95::MachineOptions& options) override {
+        options.adapter = "Korvex Phantom 3D 7000 PCI";
+        options.drives['D'] = Scratch("disk1");
+    }
+    void SetUp() override {
+        MachineTest::SetUp();
+        setenv("W95_DISPLAY", "none", 1); // the programs started run headless
+        const std::string disk = Scratch("disk1");
+        for (const auto& entry : std::filesystem::directory_iterator(SAMPLE_DISK1))
+            std::filesystem::copy(entry.path(), disk + "/" + entry.path().filename().string(),
+                                  std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(INSTALL_EXE, disk + "/INSTALL.EXE");
+        std::filesystem::copy_file(W95_RESOURCE_MODULE, disk + "/_INSTALL.LOC");
+        chmod((disk + "/INSTALL.EXE").c_str(), 0755);
+        script_dir_ = Scratch("script");
+    }
+
+    // The shell command that runs `w95 run D:\INSTALL.EXE ARGS` in the
+    // directory D:\ with a script; stderr goes to err_file().
+    std::string Command(const std::string& arguments, const std::string& script) const {
+        WriteHost(script_dir_ + "/run.txt", script);
+        return "W95_MACHINE='" + machine_ + "' W95_CWD='D:\\' W95_SCRIPT='" + script_dir_ +
+               "/run.txt' '" + W95_TOOL + "' run 'D:\\INSTALL.EXE' " + arguments + " 2>'" +
+               err_file() + "'";
+    }
+    std::string err_file() const { return script_dir_ + "/stderr.txt"; }
+    void TearDown() override {
+        unsetenv("W95_DISPLAY");
+        MachineTest::TearDown();
+    }
+
+    static int StatusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+    std::string script_dir_;
+};
+
+TEST_F(InstallRunTest, TheUnattendedRunGoesThroughTheWizardAndClosesThePopup) {
+    // The resident popup of an earlier installation runs in the machine.
+    WriteHost(HostC("C:\\Program Files\\Korvex\\KXPOPUP.EXE"),
+              std::string("#w95-host-program ") + KXPOPUP + "\n");
+    std::string popup_line = "\"C:\\Program Files\\Korvex\\KXPOPUP.EXE\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION popup{};
+    ASSERT_TRUE(CreateProcessA(nullptr, popup_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &popup));
+    for (int i = 0; i < 2000 && !FindWindowA("KXPopupWin", nullptr); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_NE(FindWindowA("KXPopupWin", nullptr), nullptr);
+
+    const int status = std::system(Command("/f", "page 1\n"
+                                                 "    shot \"welcome.png\"\n"
+                                                 "page 8\n"
+                                                 "    expect title \"Korvex Setup\"\n"
+                                                 "    shot \"finished.png\"\n")
+                                       .c_str());
+    const std::string err = ReadHost(err_file());
+    EXPECT_EQ(StatusOf(status), 0) << err;
+    EXPECT_EQ(err.find("no answer was given"), std::string::npos) << err;
+    EXPECT_TRUE(HostExists(script_dir_ + "/welcome.png")) << err;
+    EXPECT_TRUE(HostExists(script_dir_ + "/finished.png")) << "the last page was reached\n" << err;
+
+    const DWORD ended = WaitForSingleObject(popup.hProcess, 5000);
+    if (ended != WAIT_OBJECT_0)
+        kill(static_cast<pid_t>(popup.dwProcessId), SIGKILL);
+    EXPECT_EQ(ended, WAIT_OBJECT_0) << "the setup program closed the popup";
+    EXPECT_EQ(FindWindowA("KXPopupWin", nullptr), nullptr);
+    CloseHandle(popup.hThread);
+    CloseHandle(popup.hProcess);
+}
+
+TEST_F(InstallRunTest, ASecondInstanceEndsAtOnceWithZero) {
+    // The first instance waits on its welcome page, then is cancelled.
+    const std::string first = Command("", "page 1\n"
+                                          "    wait 3000\n"
+                                          "    click cancel\n");
+    std::thread running([&first] { std::system(first.c_str()); });
+    // Once the first has put its welcome page up, a second one starts.
+    const std::string words = machine_ + "/state/shared-words";
+    bool first_is_up = false;
+    for (int i = 0; i < 500 && !first_is_up; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        first_is_up = ReadHost(err_file()).find("(template 1)") != std::string::npos;
+    }
+    ASSERT_TRUE(first_is_up) << ReadHost(err_file());
+    const std::string second = "W95_MACHINE='" + machine_ + "' W95_CWD='D:\\' '" + W95_TOOL +
+                               "' run 'D:\\INSTALL.EXE' 2>'" + script_dir_ + "/second.txt'";
+    EXPECT_EQ(StatusOf(std::system(second.c_str())), 0);
+    EXPECT_EQ(ReadHost(script_dir_ + "/second.txt"), "") << "no message, no dialog";
+    running.join();
+}
+
+} // namespace
