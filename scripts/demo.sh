@@ -1,24 +1,43 @@
 #!/usr/bin/env bash
-# The main job: builds the program, creates a fresh simulated machine with the
-# sample distribution in drive D:, runs what the setup program can do so far
-# on it, and shows the machine afterwards.
+# The main job: builds the program, lays out the sample distribution with the
+# built program beside it, creates a fresh simulated machine with that
+# distribution in drive D:, runs the setup program on it unattended, and
+# shows the machine afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh build
 
 machine=out/demo-machine
-rm -rf "$machine"
-mkdir -p out
-build/w95 new "$machine" --drive "D=$PWD/samples/disk1" --adapter "Korvex Phantom 3D 7000 PCI"
+dist=out/dist
+rm -rf "$machine" "$dist"
+mkdir -p "$dist"
+cp samples/disk1/* "$dist"/
+cp build/install.exe "$dist/INSTALL.EXE"
+cp build/_INSTALL.LOC build/SVCLIB32.DLL "$dist"/
+build/w95 new "$machine" --drive "D=$PWD/$dist" --adapter "Korvex Phantom 3D 7000 PCI"
 export W95_MACHINE=$PWD/$machine
 
 echo
-echo "== The sample script as the setup program reads it (infview D:\\SETUP.INF)"
-build/infview 'D:\SETUP.INF'
-echo "== One component's value and its fields"
-build/infview 'D:\SETUP.INF' 'Display Tools Viewer' CopyFiles
-build/infview 'D:\SETUP.INF' SourceDisksFiles KVVIEW.EXE
+echo "== The sample script as the setup program reads it (infview D:\\SETUP.INF Mfg)"
+build/infview 'D:\SETUP.INF' Mfg
+build/infview 'D:\SETUP.INF' 'Display Tools Viewer'
+
 echo
-echo "== The machine"
-build/w95 report
+echo "== Setup, unattended (D:\\INSTALL.EXE /f /nr), headless; a picture of each page"
+pages=out/pages
+rm -rf "$pages"
+mkdir -p "$pages"
+{
+  for page in 1 2 3 4 6 7 8; do
+    printf 'page %s\n    shot "page-%s.png"\n' "$page" "$page"
+  done
+} > "$pages/script.txt"
+status=0
+W95_DISPLAY=none W95_CWD='D:\' W95_SCRIPT="$PWD/$pages/script.txt" \
+  build/w95 run 'D:\INSTALL.EXE' /f /nr || status=$?
+echo "setup ended with status $status; pages shown: $(cd "$pages" && ls page-*.png | tr '\n' ' ')"
+
+echo
+echo "== The machine afterwards"
+build/w95 report 'C:\'
