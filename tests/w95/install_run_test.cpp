@@ -9,6 +9,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstring>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -115,6 +118,69 @@ TEST_F(InstallRunTest, ASecondInstanceEndsAtOnceWithZero) {
     EXPECT_EQ(StatusOf(std::system(second.c_str())), 0);
     EXPECT_EQ(ReadHost(script_dir_ + "/second.txt"), "") << "no message, no dialog";
     running.join();
+}
+
+TEST_F(InstallRunTest, AMissingResourceModuleIsReportedInEnglish) {
+    std::filesystem::remove(Scratch("disk1") + "/_INSTALL.LOC");
+    const int status = std::system(Command("", "box \"Install Error\"\n"
+                                               "    expect message \"_INSTALL.LOC file missing\"\n"
+                                               "    click ok\n")
+                                       .c_str());
+    const std::string err = ReadHost(err_file());
+    EXPECT_EQ(StatusOf(status), 0) << err;
+    EXPECT_NE(err.find("'box \"Install Error\"' answers"), std::string::npos) << err;
+}
+
+// The pages a run shows, in order, as the script saw them.
+std::vector<int> PagesShown(const std::string& err) {
+    std::vector<int> pages;
+    const std::string mark = "(template ";
+    for (size_t at = err.find(mark); at != std::string::npos; at = err.find(mark, at + 1))
+        pages.push_back(std::atoi(err.c_str() + at + mark.size()));
+    return pages;
+}
+
+// Next from the welcome and board pages, then Back to the board page and
+// Next again, then Cancel: the page after the board page is the path page
+// in a first installation and the choose page in a maintenance run.
+const char kWalk[] = "page 1\n"
+                     "    click next\n"
+                     "page 2 always\n"
+                     "    click next\n"
+                     "page 3\n"
+                     "    click back\n"
+                     "page 1002\n"
+                     "    click back\n"
+                     "page 3\n"
+                     "    click cancel\n"
+                     "page 1002\n"
+                     "    click cancel\n";
+
+TEST_F(InstallRunTest, AFirstInstallationWalksTheEightPageList) {
+    const int status = std::system(Command("", kWalk).c_str());
+    const std::string err = ReadHost(err_file());
+    EXPECT_EQ(StatusOf(status), 0) << err;
+    EXPECT_EQ(PagesShown(err), (std::vector<int>{1, 2, 3, 2, 3})) << err;
+}
+
+TEST_F(InstallRunTest, AMaintenanceRunWalksTheNinePageList) {
+    // The values an installation recorded: started in its setup directory
+    // (D:\ here), the run is a maintenance run.
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (const auto& [name, value] : {std::pair<const char*, const char*>{"Setup Path", "D:\\"},
+                                      {"Install From", "D:\\"},
+                                      {"Korvex Dir", "C:\\KORVEX"}})
+        ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                 static_cast<DWORD>(std::strlen(value) + 1)),
+                  ERROR_SUCCESS);
+    RegCloseKey(key);
+    const int status = std::system(Command("", kWalk).c_str());
+    const std::string err = ReadHost(err_file());
+    EXPECT_EQ(StatusOf(status), 0) << err;
+    EXPECT_EQ(PagesShown(err), (std::vector<int>{1, 2, 1002, 2, 1002})) << err;
 }
 
 } // namespace
