@@ -506,3 +506,35 @@ TEST_F(DependentsDialogTest, SubtreeSelectionAsksPerChild) {
 }
 
 } // namespace
+
+namespace {
+
+// A maintenance run starts with the leaves whose "Installed" value is "1"
+// selected and their parents following them.
+TEST_F(SelectionTest, InstalledStatesComeFromTheRegistry) {
+    struct Value {
+        const char* component;
+        const char* text;
+        DWORD type;
+    } values[] = {{"C1", "1", REG_SZ}, {"C2", "0", REG_SZ}, {"C3", "1", REG_BINARY}, {"Q", "1", REG_SZ}};
+    for (const Value& v : values) {
+        HKEY key;
+        std::string name = std::string("SOFTWARE\\Korvex\\Installed\\") + v.component;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "Installed", 0, v.type, reinterpret_cast<const BYTE*>(v.text), 2);
+        RegCloseKey(key);
+    }
+    ModeFlags = MODE_MAINTENANCE;
+    LoadInstalledStates(CatalogueRoot);
+    EXPECT_EQ(StateOf(Find("C1")), STATE_ON);
+    EXPECT_EQ(StateOf(Find("C2")), STATE_OFF);
+    EXPECT_EQ(StateOf(Find("C3")), STATE_OFF); // not a text: counts as not installed
+    EXPECT_EQ(StateOf(Find("Q")), STATE_ON);
+    EXPECT_EQ(StateOf(Find("P")), STATE_PARTIAL);
+    EXPECT_EQ(Find("P")->SelectedChildren, 1);
+    EXPECT_EQ(ReadInstalledFlag("Nothing"), 0);
+}
+
+} // namespace

@@ -131,6 +131,25 @@ TEST_F(InstallRunTest, AMissingResourceModuleIsReportedInEnglish) {
     EXPECT_NE(err.find("'box \"Install Error\"' answers"), std::string::npos) << err;
 }
 
+// The setup files are staged into C:\WINDOWS\TEMP while the wizard runs and
+// removed when it ends.
+TEST_F(InstallRunTest, SetupFilesAreStagedForTheRunAndRemovedAfterIt) {
+    const std::string staged = HostC("C:\\WINDOWS\\TEMP\\SETUP.INF");
+    const std::string run = Command("", "page 1\n"
+                                        "    wait 2000\n"
+                                        "    click cancel\n");
+    std::thread running([&run] { std::system(run.c_str()); });
+    bool seen = false;
+    for (int i = 0; i < 300 && !seen; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        seen = HostExists(staged) && HostExists(HostC("C:\\WINDOWS\\TEMP\\_INSTALL.LOC"));
+    }
+    running.join();
+    EXPECT_TRUE(seen) << ReadHost(err_file());
+    EXPECT_FALSE(HostExists(staged)) << "removed at the end of the run";
+    EXPECT_FALSE(HostExists(HostC("C:\\WINDOWS\\TEMP\\INSTALL.EXE")));
+}
+
 // The pages a run shows, in order, as the script saw them.
 std::vector<int> PagesShown(const std::string& err) {
     std::vector<int> pages;
@@ -181,6 +200,25 @@ TEST_F(InstallRunTest, AMaintenanceRunWalksTheNinePageList) {
     const std::string err = ReadHost(err_file());
     EXPECT_EQ(StatusOf(status), 0) << err;
     EXPECT_EQ(PagesShown(err), (std::vector<int>{1, 2, 1002, 2, 1002})) << err;
+}
+
+// With too little room on the temporary directory's drive the run stops
+// with its message before the wizard, and stages nothing.
+class CrowdedInstallRunTest : public InstallRunTest {
+  protected:
+    void Configure(w95::MachineOptions& options) override {
+        InstallRunTest::Configure(options);
+        options.free_caps['C'] = 4096;
+    }
+};
+
+TEST_F(CrowdedInstallRunTest, StagingThatDoesNotFitIsRefused) {
+    const int status = std::system(Command("", "").c_str());
+    const std::string err = ReadHost(err_file());
+    EXPECT_EQ(StatusOf(status), 0) << err; // the refusal is shown, not the run's status
+    EXPECT_NE(err.find("Korvex Setup"), std::string::npos) << err; // the error box
+    EXPECT_TRUE(PagesShown(err).empty()) << err;
+    EXPECT_FALSE(HostExists(HostC("C:\\WINDOWS\\TEMP\\SETUP.INF")));
 }
 
 } // namespace
