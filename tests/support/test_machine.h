@@ -5,9 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <optional>
 #include <string>
 
 namespace testing_support {
+
+// The whole content of a file read through the layer; nullopt when it cannot
+// be opened (GetLastError says why).
+std::optional<std::string> ReadWin(const char* path);
+// Creates (or replaces) a file through the layer.
+bool WriteWin(const char* path, const std::string& content, DWORD disposition = CREATE_ALWAYS);
 
 // Creates a new machine in a temporary directory, makes it the machine of
 // this process (current directory C:\), and removes it afterwards.

@@ -3,6 +3,7 @@
 // which rule answers which showing, failed expectations, mistakes in
 // scripts, the headless rule for what no rule answers, pictures taken by
 // scripts, the W95_SCRIPT of a process, and the `w95 shot` command.
+#include "png_reader.h"
 #include "test_machine.h"
 
 #include "w95/automation/picture.h"
@@ -30,6 +31,9 @@ using testing_support::MachineTest;
 namespace automation = w95::automation;
 
 namespace {
+
+using Picture = w95::Surface;
+using testing_support::ReadPng;
 
 // ---- What the dialogs saw ----
 
@@ -83,30 +87,6 @@ INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT message, WPARAM wparam, L
 
 // ---- Pictures ----
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels; // 0x00RRGGBB
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-std::optional<Picture> ReadPng(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return std::nullopt;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
-        return std::nullopt;
-    Picture p;
-    p.width = static_cast<int>(image.width);
-    p.height = static_cast<int>(image.height);
-    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-        p.pixels.push_back((uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) |
-                           bytes[i + 2]);
-    return p;
-}
 
 constexpr uint32_t kNavy = 0x000080;   // the caption of the active window
 constexpr uint32_t kWhite = 0xFFFFFF;  // its title text

@@ -18,31 +18,10 @@
 #include <vector>
 
 using testing_support::MachineTest;
+using testing_support::ReadWin;
+using testing_support::WriteWin;
 
 namespace {
-
-std::optional<std::string> ReadWin(const char* path) {
-    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    std::string out;
-    char buf[4096];
-    DWORD n = 0;
-    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
-        out.append(buf, n);
-    CloseHandle(h);
-    return out;
-}
-
-bool WriteWin(const char* path, const std::string& content, DWORD disposition = CREATE_ALWAYS) {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    CloseHandle(h);
-    return ok && written == content.size();
-}
 
 // Every entry a search finds, by name; empty with the error in `error`.
 std::map<std::string, WIN32_FIND_DATAA> Find(const char* spec, DWORD* error = nullptr) {

@@ -4,6 +4,7 @@
 // damaged ones) and the system check mark, text (metrics, ink, background
 // modes, DrawTextA layout and mnemonics), focus rectangles, 3D edges, system
 // colours and metrics, handle checks, and PNG files read back with libpng.
+#include "png_reader.h"
 #include "test_machine.h"
 
 #include "w95/gdi/surface.h"
@@ -1201,21 +1202,8 @@ TEST_F(ScreenTest, MetricsComeFromTheMachineAndTheWindows95Defaults) {
 
 // ---- PNG ----
 
-std::optional<Surface> ReadPng(const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return std::nullopt;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-        return std::nullopt;
-    Surface s(static_cast<int>(image.width), static_cast<int>(image.height));
-    for (size_t i = 0; i < s.pixels.size(); ++i)
-        s.pixels[i] = (uint32_t(rgb[i * 3]) << 16) | (uint32_t(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
-    return s;
-}
+using testing_support::ReadPng;
+
 
 TEST_F(GdiTest, SavePngWritesTheSurfaceOrAPartThatReadsBack) {
     Canvas canvas(7, 5);

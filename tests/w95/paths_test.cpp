@@ -21,34 +21,10 @@
 #include <vector>
 
 using testing_support::MachineTest;
+using testing_support::ReadWin;
+using testing_support::WriteWin;
 
 namespace {
-
-// The whole content of a file read through the layer; nullopt when it cannot
-// be opened (GetLastError says why).
-std::optional<std::string> ReadWin(const char* path) {
-    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    std::string out;
-    char buf[4096];
-    DWORD n = 0;
-    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
-        out.append(buf, n);
-    CloseHandle(h);
-    return out;
-}
-
-// Creates (or replaces) a file through the layer.
-bool WriteWin(const char* path, const std::string& content, DWORD disposition = CREATE_ALWAYS) {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    CloseHandle(h);
-    return ok && written == content.size();
-}
 
 // GetShortPathNameA's answer, or "" when it fails.
 std::string ShortPath(const char* path) {

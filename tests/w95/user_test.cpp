@@ -3,6 +3,7 @@
 // their controls, keyboard and mouse through the message protocol and the
 // automation hooks, the message queue, timers and painting, message boxes,
 // the headless rule, and pictures of the screen.
+#include "png_reader.h"
 #include "test_machine.h"
 
 #include "w95/gdi/surface.h"
@@ -29,6 +30,9 @@
 using testing_support::MachineTest;
 
 namespace {
+
+using Picture = w95::Surface;
+using testing_support::ReadPng;
 
 // ---- What test procedures saw ----
 
@@ -133,30 +137,6 @@ DWORD StyleOf(HWND window) {
     return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
 }
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels; // 0x00RRGGBB
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-std::optional<Picture> ReadPng(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return std::nullopt;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
-        return std::nullopt;
-    Picture p;
-    p.width = static_cast<int>(image.width);
-    p.height = static_cast<int>(image.height);
-    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-        p.pixels.push_back((uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) |
-                           bytes[i + 2]);
-    return p;
-}
 
 constexpr uint32_t kNavy = 0x000080;
 constexpr uint32_t kButtonFace = 0xC0C0C0;
