@@ -361,8 +361,10 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
 }
 #endif
 
-/* Drawing and the window system have headers of their own, as on Windows. */
+/* Drawing, the window system and processes have headers of their own, as on
+ * Windows. */
 #include <wingdi.h>
 #include <winuser.h>
+#include <winbase.h>
 
 #endif /* W95_WINDOWS_H */

@@ -877,7 +877,5 @@ BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
 }
 #endif
 
-/* Processes and the program entry point (winbase.h). */
-#include <winbase.h>
 
 #endif /* W95_WINUSER_H */
