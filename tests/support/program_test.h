@@ -48,8 +48,7 @@ class ProgramTest : public MachineTest {
     void UseModule(const char* host_module) {
         if (ResourceModule)
             FreeLibrary(ResourceModule);
-        WriteHost(HostC("C:\\SETUP\\_INSTALL.LOC"), ReadHost(host_module));
-        ResourceModule = LoadLibraryA("C:\\SETUP\\_INSTALL.LOC");
+        ResourceModule = LoadBuiltModule(host_module, "C:\\SETUP\\_INSTALL.LOC");
         ASSERT_NE(ResourceModule, nullptr);
     }
     // A string of the resource module, or "" when it is missing.

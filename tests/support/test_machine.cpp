@@ -87,6 +87,12 @@ bool MachineTest::HostExists(const std::string& host_path) {
     return fs::exists(fs::symlink_status(host_path, ec));
 }
 
+HMODULE MachineTest::LoadBuiltModule(const std::string& host_module,
+                                     const std::string& windows_path) {
+    WriteHost(HostC(windows_path), ReadHost(host_module));
+    return LoadLibraryA(windows_path.c_str());
+}
+
 std::string MachineTest::Scratch(const std::string& name) {
     std::string dir = root_ + "/" + name;
     fs::create_directories(dir);

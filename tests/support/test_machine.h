@@ -34,6 +34,9 @@ class MachineTest : public ::testing::Test {
     static void WriteHost(const std::string& host_path, const std::string& content);
     static std::string ReadHost(const std::string& host_path);
     static bool HostExists(const std::string& host_path);
+    // Copies a built module file into the machine at `windows_path` (on C:)
+    // and loads it; null when it cannot be loaded.
+    HMODULE LoadBuiltModule(const std::string& host_module, const std::string& windows_path);
     // A host directory that no drive maps, removed with the machine.
     std::string Scratch(const std::string& name);
 

@@ -114,8 +114,7 @@ class AutomationTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         g_record = &record_;
-        WriteHost(HostC("C:\\TEST\\USERTEST.LOC"), ReadHost(USER_TEST_MODULE));
-        module_ = LoadLibraryA("C:\\TEST\\USERTEST.LOC");
+        module_ = LoadBuiltModule(USER_TEST_MODULE, "C:\\TEST\\USERTEST.LOC");
         ASSERT_NE(module_, nullptr);
         scripts_ = Scratch("scripts");
     }
@@ -438,8 +437,7 @@ INT_PTR CALLBACK WizardPageProc(HWND page, UINT message, WPARAM, LPARAM lparam) 
 }
 
 TEST_F(AutomationTest, ScriptDrivesTheWizardOfTheRealModule) {
-    WriteHost(HostC("C:\\SETUP\\_INSTALL.LOC"), ReadHost(W95_RESOURCE_MODULE));
-    HMODULE real = LoadLibraryA("C:\\SETUP\\_INSTALL.LOC");
+    HMODULE real = LoadBuiltModule(W95_RESOURCE_MODULE, "C:\\SETUP\\_INSTALL.LOC");
     ASSERT_NE(real, nullptr);
     std::string folder;
     g_finished_folder = &folder;

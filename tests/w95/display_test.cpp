@@ -22,8 +22,7 @@ class DisplayTest : public MachineTest {
         MachineTest::SetUp();
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("W95_DISPLAY", "sdl", 1);
-        WriteHost(HostC("C:\\TEST\\USERTEST.LOC"), ReadHost(USER_TEST_MODULE));
-        module_ = LoadLibraryA("C:\\TEST\\USERTEST.LOC");
+        module_ = LoadBuiltModule(USER_TEST_MODULE, "C:\\TEST\\USERTEST.LOC");
         ASSERT_NE(module_, nullptr);
     }
     void TearDown() override {

@@ -113,8 +113,7 @@ class PropertySheetTest : public MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        WriteHost(HostC("C:\\TEST\\PSTEST.LOC"), ReadHost(PSTEST_MODULE));
-        module_ = LoadLibraryA("C:\\TEST\\PSTEST.LOC");
+        module_ = LoadBuiltModule(PSTEST_MODULE, "C:\\TEST\\PSTEST.LOC");
         ASSERT_NE(module_, nullptr);
         g_events.clear();
         g_descriptors.clear();

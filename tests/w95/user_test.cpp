@@ -149,8 +149,7 @@ class UserTest : public MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         g_log = &log_;
-        WriteHost(HostC("C:\\TEST\\USERTEST.LOC"), ReadHost(USER_TEST_MODULE));
-        module_ = LoadLibraryA("C:\\TEST\\USERTEST.LOC");
+        module_ = LoadBuiltModule(USER_TEST_MODULE, "C:\\TEST\\USERTEST.LOC");
         ASSERT_NE(module_, nullptr);
         w95::set_modal_idle_handler([this](const w95::ModalDialog& d) { return RunStep(d); });
     }
@@ -331,8 +330,7 @@ TEST_F(UserTest, ExtendedTemplateGivesBoldFontLongIdsAndCentre) {
 }
 
 TEST_F(UserTest, EveryTemplateOfTheRealModuleMakesItsControls) {
-    WriteHost(HostC("C:\\SETUP\\_INSTALL.LOC"), ReadHost(W95_RESOURCE_MODULE));
-    HMODULE real = LoadLibraryA("C:\\SETUP\\_INSTALL.LOC");
+    HMODULE real = LoadBuiltModule(W95_RESOURCE_MODULE, "C:\\SETUP\\_INSTALL.LOC");
     ASSERT_NE(real, nullptr);
     HWND sheet = TopWindow("Sheet");
     struct Expected {

@@ -42,16 +42,24 @@ bool RegistryKey::set_value(std::string_view name, DWORD type, std::string_view 
     return true;
 }
 
+// Removes the entry an index iterator names from its vector and moves the
+// positions of the entries after it down by one.
+template <typename Items>
+static void erase_indexed(Items& items, std::map<std::string, size_t>& index,
+                          std::map<std::string, size_t>::iterator it) {
+    size_t at = it->second;
+    items.erase(items.begin() + static_cast<ptrdiff_t>(at));
+    index.erase(it);
+    for (auto& [lower, pos] : index)
+        if (pos > at)
+            --pos;
+}
+
 bool RegistryKey::remove_value(std::string_view name) {
     auto it = value_index_.find(ascii_lower(name));
     if (it == value_index_.end())
         return false;
-    size_t at = it->second;
-    values_.erase(values_.begin() + static_cast<ptrdiff_t>(at));
-    value_index_.erase(it);
-    for (auto& [lower, pos] : value_index_)
-        if (pos > at)
-            --pos;
+    erase_indexed(values_, value_index_, it);
     return true;
 }
 
@@ -77,12 +85,7 @@ bool RegistryKey::remove_subkey(std::string_view name) {
     auto it = subkey_index_.find(ascii_lower(name));
     if (it == subkey_index_.end())
         return false;
-    size_t at = it->second;
-    subkeys_.erase(subkeys_.begin() + static_cast<ptrdiff_t>(at));
-    subkey_index_.erase(it);
-    for (auto& [lower, pos] : subkey_index_)
-        if (pos > at)
-            --pos;
+    erase_indexed(subkeys_, subkey_index_, it);
     return true;
 }
 
