@@ -62,6 +62,13 @@ static void UpperCopy(char *out, size_t size, const char *text)
             *p = (char)(*p - 'a' + 'A');
 }
 
+static void TrimTrailingBlanks(char *text)
+{
+    size_t length = strlen(text);
+    while (length > 0 && text[length - 1] == ' ')
+        text[--length] = '\0';
+}
+
 static int ContainsAll(const char *text, const char *const keys[3])
 {
     for (int i = 0; i < 3 && keys[i]; i++)
@@ -126,6 +133,10 @@ void IdentifyBoard(HWND page)
         if (IsBoardLine(model, adapter)) {
             found = 1;
             position = count;
+            /* The blanks before '=' belong to the key for the name test
+             * above only: the model's name, which becomes the board's
+             * description, a registry key and the driver's name, has none. */
+            TrimTrailingBlanks(model);
             installSection[0] = '\0';
             ReadInfFirstField(SetupInfPath, models, model, installSection, sizeof installSection);
             status = AddBoardComponent(SetupInfPath, BoardMaker, model, model, installSection,

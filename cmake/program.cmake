@@ -5,6 +5,7 @@ set(SETUP_CORE_SOURCES
   script/inf.cpp
   script/compont.cpp
   prompts/depend.cpp
+  prompts/errdlgs.cpp
   engine/filecopy.cpp
   wizard/utils.cpp
   wizard/frame.cpp
@@ -13,6 +14,8 @@ set(SETUP_CORE_SOURCES
   wizard/pathdlg.cpp
   wizard/typedlg.cpp
   wizard/custom.cpp
+  wizard/state.cpp
+  wizard/clistbox.cpp
   wizard/finished.cpp
   board/hardware.cpp
   engine/progres.cpp
@@ -33,6 +36,18 @@ set_target_properties(svclib32 PROPERTIES OUTPUT_NAME SVCLIB32 PREFIX "" SUFFIX 
                       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_libraries(setupcore PUBLIC svclib32)
+if(WIN32)
+  # The version-checked file installer (VerInstallFileA and friends).
+  target_link_libraries(setupcore PUBLIC version)
+  target_link_libraries(svclib32 PRIVATE version)
+  # Exported by ordinal only (2 to 6); the import library makes the program
+  # import them the same way.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_sources(svclib32 PRIVATE svclib/svclib32.def)
+  else()
+    target_sources(svclib32 PRIVATE svclib/svclib64.def)
+  endif()
+endif()
 if(NOT WIN32)
   target_link_libraries(svclib32 PUBLIC w95)
   target_link_libraries(setupcore PUBLIC w95)
@@ -42,10 +57,20 @@ endif()
 # Linux w95main gives it main(); it lies beside _INSTALL.LOC and SVCLIB32.DLL.
 if(WIN32)
   add_executable(install_program WIN32 control/entry.cpp)
-  target_link_libraries(install_program PRIVATE setupcore comctl32 shell32)
+  # ole32 and uuid: the shell link object (CoCreateInstance, CLSID_ShellLink).
+  target_link_libraries(install_program PRIVATE setupcore comctl32 shell32 ole32 uuid)
 else()
   add_executable(install_program control/entry.cpp)
   target_link_libraries(install_program PRIVATE setupcore w95main)
+  # SVCLIB32.DLL is found as Windows finds a program's DLLs: the layer starts
+  # the program with the machine's library search (the program's directory,
+  # the current, system and Windows directories) first in LD_LIBRARY_PATH,
+  # and its start (w95main) refuses to run it when that search finds no
+  # SVCLIB32.DLL, whatever the host loader found beside the host file
+  # ($ORIGIN, the last resort of the link).  The layer itself comes from
+  # lib/, first, so that no copy of it beside a program is taken for it.
+  set_target_properties(install_program PROPERTIES BUILD_WITH_INSTALL_RPATH TRUE
+                        INSTALL_RPATH "${CMAKE_BINARY_DIR}/lib;\$ORIGIN")
 endif()
 target_compile_options(install_program PRIVATE ${SETUP_WARNINGS})
 set_target_properties(install_program PROPERTIES OUTPUT_NAME install SUFFIX ".exe"
@@ -62,3 +87,24 @@ endif()
 target_compile_options(kxpopup PRIVATE ${SETUP_WARNINGS})
 set_target_properties(kxpopup PROPERTIES OUTPUT_NAME KXPOPUP SUFFIX ".EXE"
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Stand-ins for the programs a component may run after installation, for
+# tests and the demo; each logs its runs in C:\WINDOWS\TEMP\RUNLOG.TXT:
+# ISSETUP.EXE (a further setup whose window outlives its first process),
+# PURGXKV.EXE (the removal tool) and DXSETUP.EXE.
+function(add_sample_program target name source)
+  if(WIN32)
+    add_executable(${target} WIN32 ${source})
+  else()
+    add_executable(${target} ${source})
+    target_link_libraries(${target} PRIVATE w95main)
+  endif()
+  target_compile_options(${target} PRIVATE ${SETUP_WARNINGS})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX ".EXE"
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
+add_sample_program(issetup ISSETUP samples/followup/followup.cpp)
+add_sample_program(purgxkv PURGXKV samples/purgx/purgx.cpp)
+add_sample_program(dxsetup DXSETUP samples/dxsetup/dxsetup.cpp)
+# A text viewer standing in for the system's editor (the read-me button).
+add_sample_program(textviewer NOTEPAD samples/viewer/viewer.cpp)

@@ -5,9 +5,17 @@ add_library(w95 SHARED
   w95/base/ini_document.cpp
   w95/kernel/machine.cpp
   w95/kernel/path.cpp
+  w95/kernel/dir_watch.cpp
   w95/kernel/inuse.cpp
+  w95/kernel/temporaries.cpp
   w95/kernel/files.cpp
   w95/kernel/strings.cpp
+  w95/kernel/codepage.cpp
+  w95/kernel/openfile.cpp
+  w95/kernel/disks.cpp
+  w95/version/version_info.cpp
+  w95/version/szdd.cpp
+  w95/version/install.cpp
   w95/registry/registry.cpp
   w95/registry/reg_api.cpp
   w95/resource/pe_resources.cpp
@@ -46,14 +54,25 @@ add_library(w95 SHARED
   w95/process/shared_word.cpp
   w95/shell/folder_picker.cpp
   w95/shell/shell.cpp
+  w95/shell/lnk_format.cpp
+  w95/shell/shell_link.cpp
+  w95/com/com.cpp
   w95/automation/script.cpp
   w95/automation/runner.cpp
   w95/automation/picture.cpp
 )
 target_include_directories(w95 PUBLIC ${CMAKE_SOURCE_DIR}/w95/include)
+# The layer's library lives in lib/, apart from the libraries of the machine's
+# programs (SVCLIB32.DLL): a program that finds the layer through the build
+# folder must not find its DLLs there too.
+set_target_properties(w95 PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 find_package(Freetype REQUIRED)
 find_package(PNG REQUIRED)
 target_link_libraries(w95 PUBLIC Freetype::Freetype PNG::PNG)
+# Compressed (SZDD) sources are expanded by libmspack (Debian libmspack-dev).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MSPACK REQUIRED IMPORTED_TARGET libmspack)
+target_link_libraries(w95 PRIVATE PkgConfig::MSPACK)
 target_compile_options(w95 PRIVATE ${SETUP_WARNINGS})
 
 # main() of the programs built for the layer: it places them in their
@@ -62,7 +81,7 @@ add_library(w95main STATIC w95/process/program_main.cpp)
 target_link_libraries(w95main PUBLIC w95)
 target_compile_options(w95main PRIVATE ${SETUP_WARNINGS})
 
-add_executable(w95tool w95/tool/w95.cpp)
+add_executable(w95tool w95/tool/w95.cpp w95/tool/installed.cpp)
 set_target_properties(w95tool PROPERTIES OUTPUT_NAME w95)
 target_link_libraries(w95tool PRIVATE w95)
 target_compile_options(w95tool PRIVATE ${SETUP_WARNINGS})

@@ -130,8 +130,11 @@ static void EndSequence(void)
 {
     if ((ModeFlags & MODE_REMOVE) && WizardCompleted && BoardComponent)
         ScheduleRestartDeletes(BoardComponent->Uninstall, BoardInfPath);
-    RunStatus = RemoveStagedFiles();
-    RunStatus = ReportError(NULL, RunStatus);
+    /* A failure of this step is the run's status only when nothing failed
+     * before it: an earlier failure must still reach the exit code. */
+    int staged = ReportError(NULL, RemoveStagedFiles());
+    if (RunStatus == STATUS_OK)
+        RunStatus = staged;
     if (WizardCompleted && ((ModeFlags & MODE_REMOVE) || ToolsRemainInstalled == 0))
         CleanUpRemoval();
     if (WizardCompleted)
@@ -151,7 +154,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     (void)previous;
     (void)show;
 
+    /* Without the word the program cannot tell whether another copy runs:
+     * it stops with a message rather than risk two runs at once. */
     volatile LONG *instanceWord = InstanceWord();
+    if (!instanceWord) {
+        MessageBoxA(NULL, "Setup cannot check whether another copy of it is running.",
+                    "Install Error", MB_OK | MB_ICONSTOP);
+        return -ERR_NO_MEMORY;
+    }
     if (*instanceWord)
         return 0;
     *instanceWord = 1;

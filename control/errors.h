@@ -27,5 +27,6 @@
 #define ERR_EMPTY_VALUE 1019      /* a script value that must not be empty is empty */
 #define ERR_SHORTCUT 1020         /* a shortcut cannot be made, or ProgramGroups not read */
 #define ERR_FILE_PHASE 1021       /* the file phase failed; also the id of the message */
+#define ERR_BAD_SCRIPT 1022       /* setup.inf cannot be read or is no setup script */
 
 #endif /* SETUP_ERRORS_H */

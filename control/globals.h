@@ -85,6 +85,9 @@ struct Component;
 
 int StartInstall(HINSTANCE module, const char *currentDirectory);
 int StartMaintenance(HINSTANCE module);
+/* Shows what is wrong with a missing, unreadable or foreign setup.inf;
+ * 0, or the negated status after the message. */
+int CheckSetupScript(const char *path);
 int StageSetupFiles(const char *source, const char *temp);
 int StageOneFile(const char *source, const char *temp, const char *name);
 int SumStagedSizes(const char *inf, unsigned long long *total);

@@ -15,6 +15,7 @@
 
 #include "control/errors.h"
 #include "control/text.h"
+#include "engine/filecopy.h"
 #include "script/compont.h"
 #include "script/inf.h"
 #include "system/registry.h"
@@ -50,20 +51,96 @@ static int ReadProductDir(HINSTANCE module)
     return DefaultProductDir(module, ProductDir, sizeof ProductDir);
 }
 
+/* ---- The script ---- */
+
+/* Messages naming what is wrong with the script (format: %s = its path),
+ * and the caption of error messages. */
+#define IDS_SCRIPT_MISSING 2100
+#define IDS_SCRIPT_UNREADABLE 2101
+#define IDS_SCRIPT_NOT_SETUP 2102
+#define IDS_ERROR_CAPTION 2028
+#define SCRIPT_MESSAGE_SIZE 512
+
+/* What is wrong with the script at path: 0 when it is a setup script,
+ * else the id of the message that says why. */
+static UINT ScriptProblem(const char *path)
+{
+    WIN32_FIND_DATAA found;
+    SectionBuffer section;
+    char line[NAME_BUFFER];
+
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return IDS_SCRIPT_MISSING;
+    FindClose(search);
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return IDS_SCRIPT_UNREADABLE;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return IDS_SCRIPT_UNREADABLE;
+    CloseHandle(file);
+    /* A script lists at least one component; anything else (another file,
+     * a damaged copy) would only lead the user through an empty wizard. */
+    if (InfReadSection(path, "Optional Components", &section) != STATUS_OK)
+        return IDS_SCRIPT_NOT_SETUP;
+    int listed = InfFirstLine(&section, line, NAME_BUFFER - 1);
+    InfCloseSection(&section);
+    return listed ? 0 : IDS_SCRIPT_NOT_SETUP;
+}
+
+/* Checks the script before the wizard: a missing, unreadable or foreign
+ * setup.inf is shown at once with its path and comes back as a negated
+ * status (1007 for a missing file, ERR_BAD_SCRIPT otherwise); 0 when the
+ * script can be used. */
+int CheckSetupScript(const char *path)
+{
+    char format[SCRIPT_MESSAGE_SIZE];
+    char text[SCRIPT_MESSAGE_SIZE + PATH_BUFFER];
+
+    UINT problem = ScriptProblem(path);
+    if (problem == 0)
+        return STATUS_OK;
+    int status = problem == IDS_SCRIPT_MISSING ? ERR_FILE_MISSING : ERR_BAD_SCRIPT;
+    if (LoadStringA(ResourceModule, problem, format, sizeof format) <= 0)
+        return ReportError(NULL, status);
+    FormatText(text, sizeof text, format, path);
+    MessageBoxA(NULL, text, ResCaption(IDS_ERROR_CAPTION), MB_ICONHAND);
+    return -status;
+}
+
+/* ---- Start paths ---- */
+
+/* The distribution's script is checked before anything is staged, and the
+ * staged copy before the catalogue: a failure there, or a refused staging,
+ * is shown once, ends the run before the wizard and becomes the run's
+ * status (its exit code). */
 int StartInstall(HINSTANCE module, const char *currentDirectory)
 {
+    char sourceInf[PATH_BUFFER];
+
     CopyText(SourceDir, sizeof SourceDir, currentDirectory);
     int status = ReadProductDir(module);
     if (status == STATUS_OK) {
         ReadTempDir();
-        JoinDirAndName(TempDir, "setup.inf", SetupInfPath, sizeof SetupInfPath);
-        status = StageSetupFiles(SourceDir, TempDir);
+        JoinDirAndName(SourceDir, "setup.inf", sourceInf, sizeof sourceInf);
+        status = CheckSetupScript(sourceInf);
+        /* Without a script nothing is staged, and nothing is removed at the
+         * end: the run names no staged copy. */
+        if (status == STATUS_OK) {
+            JoinDirAndName(TempDir, "setup.inf", SetupInfPath, sizeof SetupInfPath);
+            status = StageSetupFiles(SourceDir, TempDir);
+            if (status == STATUS_OK)
+                status = CheckSetupScript(SetupInfPath);
+        }
+        if (status < 0) /* shown already: the run failed */
+            RunStatus = status;
     }
     if (status == STATUS_OK)
         InfGetValue(SetupInfPath, "DestinationDirs", "setup.copy", SetupCopyDir, PATH_BUFFER - 1,
                     NULL);
-    /* The catalogue is built whatever happened above; its status is shown
-     * after the wizard. */
+    /* The catalogue is built whatever happened above, unless a failure was
+     * shown already; its status is shown after the wizard. */
     if (RunStatus == STATUS_OK)
         RunStatus = BuildCatalogue(SetupInfPath, &CatalogueRoot);
     if (status == STATUS_OK)
@@ -71,8 +148,8 @@ int StartInstall(HINSTANCE module, const char *currentDirectory)
     return status;
 }
 
-/* Nothing is shown here: a maintenance run whose records are missing ends
- * without a message. */
+/* A maintenance run whose records are missing ends without a message; a
+ * recorded setup directory without a usable script is shown. */
 int StartMaintenance(HINSTANCE module)
 {
     int status = ReadInstallFrom(SourceDir, sizeof SourceDir);
@@ -86,8 +163,14 @@ int StartMaintenance(HINSTANCE module)
         status = ReadSetupPath(SetupInfPath, sizeof SetupInfPath);
     if (status == STATUS_OK) {
         AppendText(SetupInfPath, sizeof SetupInfPath, "\\setup.inf");
-        status = BuildCatalogue(SetupInfPath, &CatalogueRoot);
+        /* Recorded values lead here: a script that is not there (any more)
+         * or cannot be used is said, rather than ending without a word. */
+        status = CheckSetupScript(SetupInfPath);
+        if (status < 0) /* shown already: the run failed */
+            RunStatus = status;
     }
+    if (status == STATUS_OK)
+        status = BuildCatalogue(SetupInfPath, &CatalogueRoot);
     if (status == STATUS_OK)
         InfGetValue(SetupInfPath, "DestinationDirs", "setup.copy", SetupCopyDir, PATH_BUFFER - 1,
                     NULL);
@@ -121,8 +204,12 @@ int StageSetupFiles(const char *source, const char *temp)
         char file[STAGED_NAME_LIMIT + 1];
         status = InfReadSection(sourceInf, "setup.copy", &section);
         int more = status == STATUS_OK && InfFirstLine(&section, file, STAGED_NAME_LIMIT);
+        /* Every file is tried; the first failure is the one reported, so a
+         * later success cannot hide it. */
         while (more) {
-            status = StageOneFile(source, temp, file);
+            int staged = StageOneFile(source, temp, file);
+            if (status == STATUS_OK)
+                status = staged;
             more = InfNextLine(&section, file, STAGED_NAME_LIMIT);
         }
         InfCloseSection(&section);
@@ -133,17 +220,15 @@ int StageSetupFiles(const char *source, const char *temp)
                        (DWORD)(needed > 0xFFFFFFFFull ? 0xFFFFFFFFull : needed));
 }
 
-/* Copies one staged file; 0 or the Win32 error of the copy.  The file
- * installer with version checks takes this over when it lands. */
+/* Stages one file through the file installer, so that a file present only
+ * in its compressed form (NAME.EX_) arrives expanded.  0 or the installer's
+ * result bits.  The installer may append a backslash to the source folder it
+ * is given, so it gets a copy. */
 int StageOneFile(const char *source, const char *temp, const char *name)
 {
     char from[PATH_BUFFER];
-    char to[PATH_BUFFER];
-    ConcatPath(from, source, name);
-    ConcatPath(to, temp, name);
-    if (!CopyFileA(from, to, FALSE))
-        return (int)GetLastError();
-    return STATUS_OK;
+    CopyText(from, sizeof from, source);
+    return InstallOneFile(from, temp, NULL, name, 1);
 }
 
 /* Adds the third field of each [setup.copy] file's [SourceDisksFiles]
@@ -188,7 +273,7 @@ int RemoveStagedFiles(void)
     char file[PATH_BUFFER];
     char path[PATH_BUFFER];
 
-    if (!(ModeFlags & MODE_FIRST_INSTALL))
+    if (!(ModeFlags & MODE_FIRST_INSTALL) || SetupInfPath[0] == '\0')
         return STATUS_OK;
     int status = InfReadSection(SetupInfPath, "setup.copy", &section);
     if (status != STATUS_OK)
@@ -229,24 +314,27 @@ void LoadInstalledStates(Component *root)
     }
 }
 
-/* The "Installed" value of SOFTWARE\Korvex\Installed\<name>, as a number;
- * 0 when missing or not a text. */
+/* The "Installed" value of SOFTWARE\Korvex\Installed\<name>, as a number.
+ * The registry lines of the script store it with 2048 bytes, so it is read
+ * into a buffer of that size and ended within it.  0 when the key or value
+ * is missing, is not a text, or is longer than that. */
 int ReadInstalledFlag(const char *name)
 {
     char key[PATH_BUFFER + 32];
-    char text[10] = "0";
+    char text[VALUE_BUFFER];
     HKEY handle;
+    int installed = 0;
 
     FormatText(key, sizeof key, "SOFTWARE\\Korvex\\Installed\\%s", name);
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &handle) == ERROR_SUCCESS) {
-        DWORD type = 0, size = sizeof text - 1;
-        LONG result = RegQueryValueExA(handle, "Installed", NULL, &type, (BYTE *)text, &size);
-        if (result != ERROR_SUCCESS ||
-            (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ))
-            CopyText(text, sizeof text, "0");
-        else
-            text[size < sizeof text ? size : sizeof text - 1] = '\0';
-        RegCloseKey(handle);
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return 0;
+    DWORD type = 0, size = sizeof text;
+    LONG result = RegQueryValueExA(handle, "Installed", NULL, &type, (BYTE *)text, &size);
+    RegCloseKey(handle);
+    if (result == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)) {
+        text[size < sizeof text ? size : sizeof text - 1] = '\0';
+        installed = atoi(text);
     }
-    return atoi(text);
+    return installed;
 }

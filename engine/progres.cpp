@@ -1,14 +1,167 @@
 /*
  * progres.cpp: the progress page (template 6), where the installation runs.
  *
- * The page follows the shared page behaviour of the wizard frame; its own
- * steps come with the work of its concern.
+ * Next on the page (pressed by the page itself 200 ms after it is created in
+ * an unattended run) runs the whole installation inside the notification,
+ * in this order:
+ *   1. removal only: the removal tools of the components ("PURGX");
+ *   2. the file phase; a cancel there is -1008 without a message, any other
+ *      failure is shown once as message 1021 and ends the steps;
+ *   3. the components' AddReg lists, then "Setup Path" with the uninstall
+ *      registration, then "Install From" and "Korvex Dir";
+ *   4. whatever the outcome: restart-time deletion of the first qualifying
+ *      DelFiles list, the INI pass and the shortcut pass.
+ * A failed run ends the wizard; a good one goes on to the execute page, or
+ * straight to the finished page when no component has a program to run.
+ * Back goes to the choose page when removing, to the type page after the
+ * first two setup types, else to the page before.  Work done stays done.
  */
-#include "wizard/pages.h"
+#include "engine/progres.h"
 
+#include "control/errors.h"
+#include "control/globals.h"
+#include "engine/filecopy.h"
+#include "script/compont.h"
+#include "system/execute.h"
+#include "system/registry.h"
+#include "wizard/pages.h"
 #include "wizard/utils.h"
+
+#define IDC_INTRO_TEXT 1050
+#define IDC_PROGRESS_LABEL 1003
+#define IDC_PROGRESS_BAR 1009
+#define IDC_FILE_NAME 1001
+#define IDC_FILE_ACTION 1002
+
+#define IDS_INTRO_MODIFY 2021
+#define IDS_INTRO_REMOVE 2022
+#define IDS_INTRO_INSTALL 2023
+
+/* The controls shown once the run starts, in the order they appear. */
+static const int RunControls[] = {IDC_PROGRESS_LABEL, IDC_PROGRESS_BAR, IDC_FILE_NAME,
+                                  IDC_FILE_ACTION};
+
+int ProcessDelFiles(Component *root)
+{
+    if (ModeFlags & MODE_REMOVE)
+        return 0;
+    for (Component *component = root; component; component = NextInWalk(component)) {
+        if (component->DelFiles[0] == '\0' || StateOf(component) != STATE_ON)
+            continue;
+        if ((ModeFlags & MODE_MODIFY) && component->InstalledState == component->ModifyState)
+            continue;
+        ScheduleRestartDeletes(component->DelFiles, BoardInfPath);
+        return 1;
+    }
+    return 0;
+}
+
+int RunInstallation(HWND page)
+{
+    if (ModeFlags & MODE_REMOVE) {
+        RemovalProgramsPhase = 1;
+        RunComponentPrograms(CatalogueRoot, page);
+        RemovalProgramsPhase = 0;
+    }
+    for (size_t i = 0; i < sizeof RunControls / sizeof RunControls[0]; i++)
+        ShowWindow(GetDlgItem(page, RunControls[i]), SW_SHOW);
+
+    int status = PrepareAndCopyFiles(SetupInfPath, CatalogueRoot, page);
+    if (status == ERR_CANCELLED)
+        status = -ERR_CANCELLED;
+    else if (status != STATUS_OK)
+        status = ERR_FILE_PHASE;
+    if (status == STATUS_OK)
+        status = ApplyRegistryLists(CatalogueRoot);
+    if (status == STATUS_OK)
+        status = RecordSetupLocation(SetupInfPath, ProductDir);
+    if (status == STATUS_OK) {
+        WriteInstallFrom(SourceDir, PATH_BUFFER);
+        WriteKorvexDir(ProductDir, PATH_BUFFER);
+    }
+    RunStatus = ReportError(page, status);
+    return RunStatus;
+}
+
+/* Jumps to the page of a role index from inside PSN_WIZNEXT (direction 1) or
+ * PSN_WIZBACK (-1): the sheet's own step in that direction lands on it. */
+static void JumpToPage(HWND page, int index, int direction)
+{
+    SendMessageA(GetParent(page), PSM_SETCURSEL, (WPARAM)(index - direction), 0);
+    /* The page's own deactivation on the way may have left a result here;
+     * the sheet must see 0 to take its step. */
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+}
+
+static void RunFromNext(HWND page)
+{
+    HWND wizard = GetParent(page);
+    SendMessageA(wizard, PSM_SETWIZBUTTONS, 0, 0);
+    Sleep(2);
+    int status = RunInstallation(page);
+    /* A failed run ends the wizard: no further page is shown then. */
+    if (status != STATUS_OK) {
+        EndWizard(page);
+    } else {
+        SendMessageA(wizard, PSM_SETWIZBUTTONS, 0, PSWIZB_BACK | PSWIZB_NEXT);
+        if (!AnyProgramToRun(CatalogueRoot))
+            JumpToPage(page, FinishedIndex, 1);
+    }
+    ProcessDelFiles(CatalogueRoot);
+    UpdateIniFiles(CatalogueRoot);
+    UpdateProgramGroups(CatalogueRoot);
+}
+
+/* Back: 1 when the page jumped. */
+static int GoBack(HWND page)
+{
+    if (ModeFlags & MODE_REMOVE) {
+        JumpToPage(page, ChooseIndex, -1);
+        return 1;
+    }
+    if (ModeFlags & (MODE_TYPE_MINIMAL | MODE_TYPE_TYPICAL)) {
+        JumpToPage(page, TypeIndex, -1);
+        return 1;
+    }
+    return 0;
+}
+
+static void ShowIntroduction(HWND page)
+{
+    UINT text = IDS_INTRO_INSTALL;
+    if (ModeFlags & MODE_MODIFY)
+        text = IDS_INTRO_MODIFY;
+    else if (ModeFlags & MODE_REMOVE)
+        text = IDS_INTRO_REMOVE;
+    SetDlgItemTextA(page, IDC_INTRO_TEXT, ResText(text));
+}
 
 INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return SharedPageMessage(page, message, wParam, lParam, 1);
+    switch (message) {
+    case WM_INITDIALOG:
+        ShowIntroduction(page);
+        return SharedPageMessage(page, message, wParam, lParam, 1);
+    case WM_SHOWWINDOW:
+        ShowIntroduction(page);
+        SharedPageMessage(page, message, wParam, lParam, 1);
+        return 1;
+    case WM_NOTIFY:
+        switch (((NMHDR *)lParam)->code) {
+        case PSN_SETACTIVE:
+            return SharedPageMessage(page, message, wParam, lParam, 1);
+        case PSN_WIZNEXT:
+            RunFromNext(page);
+            return 1;
+        case PSN_WIZBACK:
+            return GoBack(page) ? -1 : 1;
+        case PSN_RESET:
+            CancelRequested = 1;
+            return 0;
+        default:
+            return 0;
+        }
+    default:
+        return SharedPageMessage(page, message, wParam, lParam, 1);
+    }
 }

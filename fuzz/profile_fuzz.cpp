@@ -1,5 +1,5 @@
 // profile_fuzz.cpp: libFuzzer target for INI text: IniDocument's parse and
-// serialize round trip, its indexed look-ups against a plain scan, the
+// serialize round trip (byte for byte), its indexed look-ups against a plain scan, the
 // profile calls' list buffers at every edge size, and line-preserving edits.
 // Any mismatch aborts.
 #include "../w95/base/ini_document.h"
@@ -25,25 +25,6 @@ void check(bool ok, const char* what) {
         std::fprintf(stderr, "profile_fuzz: %s\n", what);
         std::abort();
     }
-}
-
-// The input as the document keeps it: each line cut at its first NUL, line
-// ends ("\r\n", "\n" or "\r") kept.
-std::string cut_at_nuls(std::string_view in) {
-    std::string out;
-    bool cutting = false;
-    for (size_t i = 0; i < in.size(); ++i) {
-        char c = in[i];
-        if (c == '\r' || c == '\n') {
-            cutting = false;
-            out += c;
-        } else if (c == '\0') {
-            cutting = true;
-        } else if (!cutting) {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // Plain linear look-ups, to check the document's hash indexes.
@@ -148,7 +129,7 @@ std::vector<std::string> section_name_items(const IniDocument& doc) {
 }
 
 bool same_lines(const IniDocument::Line& a, const IniDocument::Line& b) {
-    return a.text == b.text && a.eol == b.eol;
+    return a.text == b.text && a.tail == b.tail && a.eol == b.eol;
 }
 
 bool same_section(const IniDocument::Section& a, const IniDocument::Section& b) {
@@ -188,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     IniDocument doc = IniDocument::parse(input);
 
-    check(doc.serialize() == cut_at_nuls(input), "serialize is not the input");
+    // Every byte comes back, NULs and what follows them included.
+    check(doc.serialize() == input, "serialize is not the input");
 
     // Names to look up: some from the document, some fixed.
     std::vector<std::string> sections = {"", "a", "Strings", " A "};

@@ -454,14 +454,15 @@ void SelectSubtree(Component *top, int state)
 }
 
 /* Adds delta to the sizes from the component's parent up to top; a size
- * that would go below 0 stays at 0. */
+ * stays within 0 and the 32-bit limit, as ComputeComponentSize keeps it. */
 void AddSizeToAncestors(Component *top, Component *c, int delta)
 {
     Component *stop = top ? top->ParentNode : NULL;
     for (Component *p = c->ParentNode; p && p != stop; p = p->ParentNode) {
-        p->Size += delta;
-        if (p->Size < 0)
-            p->Size = 0;
+        long long size = (long long)p->Size + delta;
+        if (size > INT_MAX)
+            size = INT_MAX;
+        p->Size = size < 0 ? 0 : (int)size;
     }
 }
 

@@ -12,9 +12,9 @@ machine=out/demo-machine
 dist=out/dist
 rm -rf "$machine" "$dist"
 mkdir -p "$dist"
-cp samples/disk1/* "$dist"/
-cp build/install.exe "$dist/INSTALL.EXE"
-cp build/_INSTALL.LOC build/SVCLIB32.DLL "$dist"/
+# The build made the two disks (build/dist/DISK1, DISK2) with the program on
+# the first; both go into one folder, as when the disks are copied to a drive.
+cp -r build/dist/DISK1/. build/dist/DISK2/. "$dist"/
 build/w95 new "$machine" --drive "D=$PWD/$dist" --adapter "Korvex Phantom 3D 7000 PCI"
 export W95_MACHINE=$PWD/$machine
 
@@ -41,3 +41,11 @@ echo "setup ended with status $status; pages shown: $(cd "$pages" && ls page-*.p
 echo
 echo "== The machine afterwards"
 build/w95 report 'C:\'
+
+echo
+echo "== The programs the run started, in order (C:\\WINDOWS\\TEMP\\RUNLOG.TXT, kept by the sample programs)"
+if [[ -f "$machine/drive_c/WINDOWS/TEMP/RUNLOG.TXT" ]]; then
+  tr -d '\r' < "$machine/drive_c/WINDOWS/TEMP/RUNLOG.TXT"
+else
+  echo "(no program ran)"
+fi

@@ -273,17 +273,41 @@ int WriteConfigValue(HKEY root, const char *subkey, const char *valueName, const
 
 /* ---- The product key and the uninstall registration ---- */
 
-/* Reads one value of the product key into buffer; *size is the buffer's
- * size in and the bytes read out.  Non-zero when the key or value is
- * missing (or does not fit): callers take that as never recorded. */
+/* Reads value valueName of key into buffer (size bytes, at least 1) and
+ * ends the text with a NUL inside the buffer: a value is stored with the
+ * bytes its writer gave, so a text that fills the buffer may have no NUL of
+ * its own (it is then cut by one character), and an empty value leaves the
+ * empty text.  *read (may be null) receives the bytes the value holds.  A
+ * missing value leaves the buffer's text; one too long for the buffer
+ * leaves it ended within the buffer all the same. */
+static int QueryText(HKEY key, const char *valueName, char *buffer, DWORD size, DWORD *read)
+{
+    DWORD length = size;
+    int status = (int)RegQueryValueExA(key, valueName, NULL, NULL, (LPBYTE)buffer, &length);
+    if (status == STATUS_OK) {
+        buffer[length < size ? length : size - 1] = '\0';
+        if (read)
+            *read = length;
+    } else {
+        buffer[size - 1] = '\0';
+    }
+    return status;
+}
+
+/* Reads one value of the product key into buffer, always NUL-terminated
+ * within it; *size is the buffer's size in and the bytes read out.
+ * Non-zero when the key or value is missing (or does not fit): callers take
+ * that as never recorded. */
 int ReadProductValue(const char *valueName, char *buffer, DWORD *size)
 {
     HKEY key;
 
+    if (*size == 0)
+        return ERROR_MORE_DATA;
     int status = (int)RegOpenKeyExA(HKEY_LOCAL_MACHINE, PRODUCT_KEY, 0, KEY_READ, &key);
     if (status != STATUS_OK)
         return status;
-    status = (int)RegQueryValueExA(key, valueName, NULL, NULL, (LPBYTE)buffer, size);
+    status = QueryText(key, valueName, buffer, *size, size);
     RegCloseKey(key);
     return status;
 }
@@ -380,17 +404,20 @@ int UnregisterUninstall(void)
 
 /* ---- Plain readers ---- */
 
-/* Reads one value (of any type) into buffer of size bytes; the buffer is
- * left as it was when the key or value is missing or does not fit. */
+/* Reads one value (of any type) as a text into buffer of size bytes,
+ * NUL-terminated within it; the buffer keeps its text when the key or value
+ * is missing. */
 int ReadRegistryString(HKEY root, const char *subkey, const char *valueName, char *buffer,
                        DWORD size)
 {
     HKEY key;
 
+    if (size == 0)
+        return ERROR_MORE_DATA;
     int status = (int)RegOpenKeyExA(root, subkey, 0, KEY_READ, &key);
     if (status != STATUS_OK)
         return status;
-    status = (int)RegQueryValueExA(key, valueName, NULL, NULL, (LPBYTE)buffer, &size);
+    status = QueryText(key, valueName, buffer, size, NULL);
     RegCloseKey(key);
     return status;
 }

@@ -14,6 +14,7 @@
 
 #include <shlobj.h>
 
+#include <stddef.h>
 #include <string.h>
 
 /* ---- The wizard ---- */
@@ -25,7 +26,30 @@ static const char PageBitmapProperty[] = "Wizard Page Bitmap";
 short WelcomeIndex, BoardIndex, ChooseIndex, PathIndex, TypeIndex, CustomIndex, ProgressIndex,
     ExecuteIndex, FinishedIndex;
 
-static PROPSHEETPAGEA PageDescriptors[PAGE_COUNT];
+/* A page descriptor as the Windows 95 common controls read it: the V1 part
+ * of PROPSHEETPAGEA and nothing after it.  The SDK's PROPSHEETPAGEA has grown
+ * since, and the sheet steps through the array by each page's dwSize, so the
+ * array is of exactly these, dwSize apart. */
+typedef struct PageDescriptor {
+    DWORD dwSize;
+    DWORD dwFlags;
+    HINSTANCE hInstance;
+    LPCSTR pszTemplate;
+    HICON hIcon;
+    LPCSTR pszTitle;
+    DLGPROC pfnDlgProc;
+    LPARAM lParam;
+    LPFNPSPCALLBACKA pfnCallback;
+    UINT *pcRefParent;
+} PageDescriptor;
+static_assert(sizeof(PageDescriptor) == offsetof(PROPSHEETPAGEA, pcRefParent) + sizeof(UINT *),
+              "a page descriptor is the V1 part of PROPSHEETPAGEA");
+static_assert(offsetof(PageDescriptor, pszTemplate) == offsetof(PROPSHEETPAGEA, pszTemplate) &&
+                  offsetof(PageDescriptor, pfnDlgProc) == offsetof(PROPSHEETPAGEA, pfnDlgProc) &&
+                  offsetof(PageDescriptor, pcRefParent) == offsetof(PROPSHEETPAGEA, pcRefParent),
+              "a page descriptor lays its fields out as PROPSHEETPAGEA does");
+
+static PageDescriptor PageDescriptors[PAGE_COUNT];
 
 /* The full page list in order; the first-installation list leaves out the
  * pages marked 0 in `firstInstall`. */
@@ -57,8 +81,8 @@ static void BuildAndRunWizard(HINSTANCE module, int firstInstall)
     for (int i = 0; i < PAGE_COUNT; i++) {
         if (firstInstall && !PageRoles[i].firstInstall)
             continue;
-        PROPSHEETPAGEA *page = &PageDescriptors[count];
-        page->dwSize = PROPSHEETPAGEA_V1_SIZE;
+        PageDescriptor *page = &PageDescriptors[count];
+        page->dwSize = sizeof(PageDescriptor);
         page->dwFlags = PSP_DEFAULT;
         page->hInstance = module;
         page->pszTemplate = MAKEINTRESOURCEA(PageRoles[i].templateId);
@@ -73,7 +97,7 @@ static void BuildAndRunWizard(HINSTANCE module, int firstInstall)
     header.hInstance = module;
     header.nPages = (UINT)count;
     header.nStartPage = 0;
-    header.ppsp = PageDescriptors;
+    header.ppsp = (LPCPROPSHEETPAGEA)PageDescriptors;
     PropertySheetA(&header);
 }
 
@@ -89,7 +113,7 @@ void RunFirstInstallWizard(HINSTANCE module)
 
 int PageTemplateId(HWND page)
 {
-    const PROPSHEETPAGEA *descriptor = (const PROPSHEETPAGEA *)GetWindowLongPtrA(page, DWLP_USER);
+    const PageDescriptor *descriptor = (const PageDescriptor *)GetWindowLongPtrA(page, DWLP_USER);
     if (!descriptor || !IS_INTRESOURCE(descriptor->pszTemplate))
         return 0;
     return (int)(ULONG_PTR)descriptor->pszTemplate;

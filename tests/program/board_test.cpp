@@ -1,10 +1,17 @@
-// board_test.cpp: which [Mfg] line names the installed display board.
+// board_test.cpp: which [Mfg] line names the installed display board, and
+// the board component that the identified line becomes.
+#include "program_test.h"
+
 #include "board/hardware.h"
 #include "control/globals.h"
+#include "control/text.h"
+#include "script/compont.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using testing_support::ProgramTest;
 
 namespace {
 
@@ -54,6 +61,37 @@ TEST(BoardLine, BoardNamedOnTheCommandLineIsComparedWhole) {
         EXPECT_EQ(IsBoardLine(c.line, "Apex"), c.match);
     }
     BoardOverride[0] = '\0';
+}
+
+// A model name may end in blanks (here from a quoted [Strings] text); the
+// name that becomes the board component (its description, later a registry
+// key and the driver's name) has none.
+class IdentifyBoardTest : public ProgramTest {
+  protected:
+    void Configure(w95::MachineOptions& options) override {
+        options.adapter = "Korvex Phantom 3D 7000 PCI";
+    }
+};
+
+TEST_F(IdentifyBoardTest, TheModelNameArrivesWithoutTrailingBlanks) {
+    UseModule(W95_RESOURCE_MODULE);
+    WriteHost(HostC("C:\\SETUP\\setup.inf"),
+              "[version]\r\nProvider=Korvex\r\n"
+              "[Manufacturer]\r\nKorvex=Korvex.Models\r\n"
+              "[Mfg]\r\nKorvex Apex 2D=Apex.Install\r\n%Board7000%=P7000.Install\r\n"
+              "[Korvex.Models]\r\n%Board7000%=P7000.Install\r\n"
+              "[P7000.Install]\r\nDelFiles=P7000.Del\r\n"
+              "[Strings]\r\nBoard7000=\"Korvex Phantom 3D 7000 PCI   \"\r\n");
+    CopyText(SetupInfPath, sizeof SetupInfPath, "C:\\SETUP\\setup.inf");
+    IdentifyBoard(NULL);
+    EXPECT_TRUE(ModeFlags & MODE_BOARD_FOUND);
+    ASSERT_NE(BoardComponent, nullptr);
+    EXPECT_STREQ(BoardComponent->OptionDesc, "Korvex Phantom 3D 7000 PCI");
+    EXPECT_STREQ(BoardComponent->ScriptDesc, "Korvex Phantom 3D 7000 PCI");
+    EXPECT_STREQ(BoardComponent->InstallSection, "P7000.Install");
+    EXPECT_STREQ(BoardComponent->DelFiles, "P7000.Del");
+    EXPECT_TRUE(boxes_.empty());
+    SetupInfPath[0] = '\0';
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -302,13 +303,40 @@ TEST_F(SelectionTest, ParentsFollowTheirChildren) {
     EXPECT_EQ(AnyPartial(Find("C1")), 1);
 }
 
-TEST_F(SelectionTest, SizesNeverGoBelowZero) {
+// A parent's size stays within 0 and the 32-bit limit that a component's
+// own size is kept at; it never wraps.
+TEST_F(SelectionTest, SizesStayWithinTheirLimits) {
     Component* p = Find("P");
-    p->Size = 1200;
-    AddSizeToAncestors(p, Find("C3"), -3500);
-    EXPECT_EQ(p->Size, 0);
-    AddSizeToAncestors(p, Find("C1"), 1000);
-    EXPECT_EQ(p->Size, 1000);
+    struct Case {
+        int start;
+        int delta;
+        int expected;
+    } cases[] = {
+        {1200, -3500, 0},
+        {0, 1000, 1000},
+        {INT_MAX, INT_MAX, INT_MAX},
+        {INT_MAX - 10, 11, INT_MAX},
+        {INT_MAX, -INT_MAX, 0},
+        {0, INT_MIN + 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " + " + std::to_string(c.delta));
+        p->Size = c.start;
+        AddSizeToAncestors(p, Find("C3"), c.delta);
+        EXPECT_EQ(p->Size, c.expected);
+    }
+}
+
+// Two children at the size limit: selecting both keeps the parent at the
+// limit instead of wrapping around to nothing.
+TEST_F(SelectionTest, TwoSaturatedChildrenSaturateTheParent) {
+    Component* p = Find("P");
+    p->Size = 0;
+    Find("C1")->Size = INT_MAX;
+    Find("C2")->Size = INT_MAX;
+    Find("C3")->Size = 0;
+    SelectSubtree(p, STATE_ON);
+    EXPECT_EQ(p->Size, INT_MAX);
 }
 
 TEST_F(SelectionTest, SubtreeSelectionWithoutDependencies) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 using testing_support::MachineTest;
@@ -100,6 +101,60 @@ TEST_F(EntryTest, StartMode) {
         DetermineStartMode(c.current);
         EXPECT_EQ(ModeFlags & (MODE_FIRST_INSTALL | MODE_MAINTENANCE), c.expected);
     }
+}
+
+// A value holds the bytes its writer gave: a recorded path of 260 bytes with
+// no NUL, or no bytes at all, must still come back as a text that ends within
+// the reader's buffer (the start mode and "uninstall" compare and use it).
+TEST_F(EntryTest, RecordedTextsEndWithinTheBuffer) {
+    typedef int (*Reader)(char*, DWORD);
+    struct Case {
+        const char* value;
+        Reader read;
+        std::string stored; // the value's bytes, as written
+        std::string text;   // what the reader gives
+    } cases[] = {
+        {"Setup Path", ReadSetupPath, std::string(260, 'S'), std::string(259, 'S')},
+        {"Install From", ReadInstallFrom, std::string(260, 'I'), std::string(259, 'I')},
+        {"Korvex Dir", ReadKorvexDir, std::string(260, 'K'), std::string(259, 'K')},
+        {"Shortcut Path", ReadShortcutPath, std::string(260, 'P'), std::string(259, 'P')},
+        {"Setup Path", ReadSetupPath, std::string("C:\\KX", 5), "C:\\KX"},
+        {"Setup Path", ReadSetupPath, std::string("C:\\KX\0\0", 7), "C:\\KX"},
+        {"Install From", ReadInstallFrom, std::string(), ""},
+    };
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " of " + std::to_string(c.stored.size()) + " bytes");
+        ASSERT_EQ(RegSetValueExA(key, c.value, 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(c.stored.data()),
+                                 static_cast<DWORD>(c.stored.size())),
+                  ERROR_SUCCESS);
+        char buffer[260 + 8];
+        memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(c.read(buffer, 260), 0);
+        ASSERT_NE(memchr(buffer, '\0', 260), nullptr) << "no NUL within the buffer";
+        EXPECT_EQ(std::string(buffer), c.text);
+        EXPECT_EQ(std::string(buffer + 260, 8), std::string(8, 'x')) << "written past the buffer";
+    }
+    RegCloseKey(key);
+
+    // The plain reader ends its text the same way.
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvex", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string full(16, 'F');
+    ASSERT_EQ(RegSetValueExA(key, "Full", 0, REG_SZ, reinterpret_cast<const BYTE*>(full.data()),
+                             static_cast<DWORD>(full.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    char small[16 + 4];
+    memset(small, 'x', sizeof small);
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Korvex", "Full", small, 16), 0);
+    EXPECT_EQ(std::string(small), std::string(15, 'F'));
+    EXPECT_EQ(std::string(small + 16, 4), "xxxx");
 }
 
 } // namespace

@@ -83,6 +83,24 @@ TEST_F(TreeTest, DriveRootsAreRefused) {
     }
 }
 
+// "C:" alone names the drive's current directory, but the walk lists "C:\*",
+// the root: with the current directory below the root, the drive-relative
+// spellings must be refused too, while a relative folder still goes.
+TEST_F(TreeTest, DriveRelativeRootsAreRefusedBelowTheRoot) {
+    MakeTree();
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\Korvex Tools"));
+    const char* roots[] = {"C:", "c:", "C:.\\..", "\\", "..", "Help\\..\\.."};
+    for (const char* root : roots) {
+        SCOPED_TRACE(root);
+        EXPECT_EQ(DeleteTree(root), 0);
+        EXPECT_TRUE(HostExists(HostC("C:\\Korvex Tools\\readme.txt")));
+        EXPECT_TRUE(HostExists(HostC("C:\\WINDOWS\\WIN.INI")));
+    }
+    EXPECT_NE(DeleteTree("Help"), 0);
+    EXPECT_FALSE(HostExists(HostC("C:\\Korvex Tools\\Help")));
+    EXPECT_TRUE(HostExists(HostC("C:\\Korvex Tools\\readme.txt")));
+}
+
 TEST_F(TreeTest, LinksAreRemovedNotFollowed) {
     MakeTree();
     std::string outside = Scratch("outside");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -35,12 +36,24 @@ bool WriteWin(const char* path, const std::string& content, DWORD disposition) {
     return ok && written == content.size();
 }
 
+// The folders of this build's programs: the test program's own folder and
+// the one above it (the build folder, with install.exe and the samples).
+static std::vector<std::string> BuildProgramFolders() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    return {self.parent_path().string(), self.parent_path().parent_path().string()};
+}
+
 void MachineTest::SetUp() {
     char tmpl[] = "/tmp/w95test.XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root_ = tmpl;
     machine_ = root_ + "/machine";
     w95::MachineOptions options;
+    // As `w95 new` does, a test machine lets the programs of this build run.
+    options.host_programs = BuildProgramFolders();
     Configure(options);
     std::string error;
     ASSERT_TRUE(w95::Machine::create(machine_, options, error)) << error;

@@ -19,7 +19,9 @@ std::optional<std::string> ReadWin(const char* path);
 bool WriteWin(const char* path, const std::string& content, DWORD disposition = CREATE_ALWAYS);
 
 // Creates a new machine in a temporary directory, makes it the machine of
-// this process (current directory C:\), and removes it afterwards.
+// this process (current directory C:\), and removes it afterwards.  Like
+// `w95 new`, it lets the programs of this build run as host programs (the
+// test program's folder and the build folder above it).
 class MachineTest : public ::testing::Test {
   protected:
     void SetUp() override;

@@ -722,6 +722,29 @@ int Format(char* out, const char* fmt, ...) {
     return n;
 }
 
+// The memory macros of windows.h, with the argument orders Win32 code uses
+// (FillMemory takes the length before the byte).
+TEST(MemoryMacrosTest, FillCopyMoveAndZeroBlocks) {
+    char block[12] = "abcdefghijk";
+    FillMemory(block + 1, 3, 'x');
+    EXPECT_STREQ(block, "axxxefghijk");
+    CopyMemory(block, "0123", 4);
+    EXPECT_STREQ(block, "0123efghijk");
+    MoveMemory(block + 2, block, 6); // overlapping: copied as if through a buffer
+    EXPECT_STREQ(block, "010123efijk");
+    MoveMemory(block, block + 3, 5);
+    EXPECT_STREQ(block, "123ef3efijk");
+    ZeroMemory(block + 4, 7);
+    EXPECT_EQ(std::string(block, sizeof block), std::string("123e\0\0\0\0\0\0\0\0", 12));
+    struct {
+        int a;
+        char b[3];
+    } record = {7, {'a', 'b', 'c'}};
+    ZeroMemory(&record, sizeof record);
+    EXPECT_EQ(record.a, 0);
+    EXPECT_EQ(record.b[2], 0);
+}
+
 TEST(WsprintfTest, FormatsLikeWindows) {
     struct Case {
         const char* expected;

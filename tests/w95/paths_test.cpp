@@ -3,6 +3,7 @@
 // that lead off a drive, the system directories and free space.
 #include "test_machine.h"
 
+#include "engine/filecopy.h"
 #include "w95/base/ini_document.h"
 #include "w95/kernel/inuse.h"
 #include "w95/kernel/path.h"
@@ -12,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -483,6 +486,173 @@ TEST_F(PathTest, ASecondProcessSeesTheSameAliases) {
     EXPECT_EQ(fresh, (std::set<std::string>{"C:\\FRESH\\LONGNA~1.TXT", "C:\\FRESH\\LONGNA~2.TXT"}));
 }
 
+// The short path a registry value or a [Rename] line holds must keep naming
+// its file: neither the number of names in the directory nor the coming and
+// going of other names may move an alias to another file.
+TEST_F(PathTest, AnAliasNamesItsFileForTheFilesLifeInABigDirectory) {
+    const int kFiles = 300; // far more aliases than fit in a few kilobytes
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> alias_of;
+    for (int i = 0; i < kFiles; ++i) {
+        paths.push_back("C:\\Reports\\Report number " + std::to_string(i) +
+                        " of the quarterly series.txt");
+        ASSERT_TRUE(CreateDirectoryA("C:\\Reports", nullptr) ||
+                    GetLastError() == ERROR_ALREADY_EXISTS);
+        ASSERT_TRUE(WriteWin(paths.back().c_str(), paths.back()));
+        alias_of[paths.back()] = ShortPath(paths.back().c_str());
+        ASSERT_FALSE(alias_of[paths.back()].empty()) << paths.back();
+    }
+    EXPECT_EQ(alias_of[paths[0]], "C:\\REPORTS\\REPORT~1.TXT");
+    EXPECT_EQ(alias_of[paths[19]], "C:\\REPORTS\\REPOR~20.TXT");
+    EXPECT_EQ(alias_of[paths[299]], "C:\\REPORTS\\REPO~300.TXT");
+
+    // Other files go: the first, and every seventh.
+    std::set<std::string> gone;
+    for (int i = 0; i < kFiles; i += 7) {
+        ASSERT_TRUE(DeleteFileA(paths[i].c_str())) << paths[i];
+        gone.insert(paths[i]);
+    }
+    // What this process and one that has never listed the directory see.
+    for (bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "listed afresh" : "listed again");
+        if (fresh)
+            w95::forget_directory(HostC("C:\\Reports"));
+        for (const std::string& path : paths) {
+            if (gone.count(path))
+                continue;
+            SCOPED_TRACE(path);
+            ASSERT_EQ(ShortPath(path.c_str()), alias_of[path]);
+            EXPECT_EQ(ReadWin(alias_of[path].c_str()).value_or("(failed)"), path);
+        }
+    }
+    // A new name takes a freed alias, never one still in use.
+    ASSERT_TRUE(WriteWin("C:\\Reports\\Report of a new kind.txt", "new"));
+    EXPECT_EQ(ShortPath("C:\\Reports\\Report of a new kind.txt"), "C:\\REPORTS\\REPORT~1.TXT");
+    EXPECT_EQ(ReadWin(alias_of[paths[1]].c_str()).value_or("(failed)"), paths[1]);
+}
+
+// Names that only the host tells apart (its file names have case) must not
+// share an alias, or the short path of one would open the other.
+TEST_F(PathTest, NamesThatDifferOnlyInCaseHaveAliasesOfTheirOwn) {
+    // D:\SETUP.INF holds "[x]\n".
+    WriteHost(root_ + "/cdrom/setup.inf", "lower");
+    WriteHost(root_ + "/cdrom/Setup.Inf", "mixed");
+    WriteHost(root_ + "/cdrom/Read Me First.txt", "long");
+    WriteHost(root_ + "/cdrom/READ ME FIRST.TXT", "LONG");
+    struct Case {
+        const char* path;
+        const char* content;
+    } cases[] = {{"D:\\SETUP.INF", "[x]\n"},
+                 {"D:\\setup.inf", "lower"},
+                 {"D:\\Setup.Inf", "mixed"},
+                 {"D:\\Read Me First.txt", "long"},
+                 {"D:\\READ ME FIRST.TXT", "LONG"}};
+    std::set<std::string> aliases;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string alias = ShortPath(c.path);
+        ASSERT_FALSE(alias.empty());
+        aliases.insert(alias);
+        EXPECT_EQ(ReadWin(alias.c_str()).value_or("(failed)"), c.content) << alias;
+    }
+    EXPECT_EQ(aliases.size(), std::size(cases));
+    // The name in upper case is its own alias; a search reports the others'.
+    EXPECT_EQ(ShortPath("D:\\SETUP.INF"), "D:\\SETUP.INF");
+    std::set<std::string> found = Found("D:\\*", nullptr, true);
+    EXPECT_TRUE(found.count("SETUP.INF|")) << ::testing::PrintToString(found);
+    std::set<std::string> alternates;
+    for (const std::string& entry : found)
+        alternates.insert(entry.substr(entry.find('|') + 1));
+    EXPECT_EQ(alternates.size(), found.size()) << ::testing::PrintToString(found);
+}
+
+// A distribution may be read-only or shared by several machines: listing it
+// and asking for its short names leaves it exactly as it was.
+TEST_F(PathTest, ListingADistributionWritesNothingIntoIt) {
+    const std::string disk = root_ + "/cdrom";
+    WriteHost(disk + "/Display Tools Viewer.exe", "viewer");
+    WriteHost(disk + "/Sub Folder/Long File Name.dll", "dll");
+    WriteHost(disk + "/lower.txt", "lower");
+    auto snapshot = [&] {
+        std::string out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(disk)) {
+            struct stat st;
+            lstat(e.path().c_str(), &st);
+            char attrs[1024];
+            ssize_t n = llistxattr(e.path().c_str(), attrs, sizeof attrs);
+            out += e.path().string() + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                   std::to_string(st.st_mtim.tv_nsec) + " [" +
+                   std::string(attrs, n > 0 ? static_cast<size_t>(n) : 0) + "]\n";
+        }
+        char attrs[1024];
+        ssize_t n = llistxattr(disk.c_str(), attrs, sizeof attrs);
+        return out + "root [" + std::string(attrs, n > 0 ? static_cast<size_t>(n) : 0) + "]\n";
+    };
+    const std::string before = snapshot();
+    EXPECT_EQ(Found("D:\\*").size(), 4u);
+    EXPECT_EQ(ShortPath("D:\\Sub Folder\\Long File Name.dll"), "D:\\SUBFOL~1\\LONGFI~1.DLL");
+    EXPECT_EQ(ShortPath("D:\\Display Tools Viewer.exe"), "D:\\DISPLA~1.EXE");
+    EXPECT_EQ(ReadWin("D:\\SUBFOL~1\\LONGFI~1.DLL").value_or("(failed)"), "dll");
+    EXPECT_EQ(snapshot(), before);
+}
+
+// Processes that add names to one directory at the same time still give
+// every name an alias of its own, and each keeps the alias first seen.
+TEST_F(PathTest, ProcessesAddingNamesTogetherAgreeOnTheirAliases) {
+    ASSERT_TRUE(CreateDirectoryA("C:\\Shared", nullptr));
+    const int kProcesses = 4, kNames = 25;
+    std::vector<std::pair<pid_t, int>> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            std::string report;
+            for (int i = 0; i < kNames; ++i) {
+                const std::string path = "C:\\Shared\\Shared long name " + std::to_string(p) + "-" +
+                                         std::to_string(i) + ".txt";
+                if (!WriteWin(path.c_str(), path))
+                    _exit(3);
+                report += path + "=" + ShortPath(path.c_str()) + "\n";
+            }
+            ssize_t n = write(fds[1], report.data(), report.size());
+            _exit(n == static_cast<ssize_t>(report.size()) ? 0 : 4);
+        }
+        close(fds[1]);
+        children.emplace_back(pid, fds[0]);
+    }
+    std::map<std::string, std::string> seen; // path -> alias its process saw
+    for (auto [pid, fd] : children) {
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<size_t>(n));
+        close(fd);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end - at);
+            seen[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+            at = end + 1;
+        }
+    }
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kProcesses * kNames));
+    std::set<std::string> distinct;
+    for (const auto& [path, alias] : seen) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(alias.empty());
+        distinct.insert(alias);
+        EXPECT_EQ(ShortPath(path.c_str()), alias);
+        EXPECT_EQ(ReadWin(alias.c_str()).value_or("(failed)"), path);
+    }
+    EXPECT_EQ(distinct.size(), seen.size());
+}
+
 TEST_F(PathTest, ANameCreatedByAnotherProgramIsSeenAtOnce) {
     // A listing read just before another program adds a name must not hide it.
     for (int round = 0; round < 20; ++round) {
@@ -607,7 +777,6 @@ TEST_F(LinkTest, DeletingALinkRemovesOnlyTheLink) {
 TEST_F(LinkTest, LinksWithinTheDriveWork) {
     EXPECT_EQ(ReadWin("C:\\in\\WIN.INI"), ReadHost(HostC("C:\\WINDOWS\\WIN.INI")));
     EXPECT_EQ(ReadWin("C:\\INFILE"), ReadHost(HostC("C:\\WINDOWS\\WIN.INI")));
-    EXPECT_EQ(GetFileAttributesA("C:\\in"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_EQ(GetFileAttributesA("C:\\infile"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
     EXPECT_TRUE(Found("C:\\in\\*.INI").count("SYSTEM.INI"));
     ASSERT_TRUE(WriteWin("C:\\in\\NEW.TXT", "new"));
@@ -615,16 +784,134 @@ TEST_F(LinkTest, LinksWithinTheDriveWork) {
     ASSERT_TRUE(SetCurrentDirectoryA("C:\\in\\SYSTEM"));
     EXPECT_EQ(ReadWin("..\\NEW.TXT").value_or("(failed)"), "new");
 
-    // A search shows such a link as what it points to.
+    // A search shows a link to a file as that file.
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA("C:\\in", &fd);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    FindClose(h);
-    EXPECT_EQ(fd.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
-    h = FindFirstFileA("C:\\infile", &fd);
+    HANDLE h = FindFirstFileA("C:\\infile", &fd);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     FindClose(h);
     EXPECT_EQ(fd.nFileSizeLow, ReadHost(HostC("C:\\WINDOWS\\WIN.INI")).size());
+    // Listing through a link to a directory shows that directory as ".".
+    EXPECT_TRUE(Found("C:\\in\\*").count("."));
+}
+
+// Windows 95 had no links: a link to a directory is shown as a plain file
+// of no size (to searches and to GetFileAttributesA), so no walk of the tree
+// goes through it, into another part of the drive or round in a circle.
+TEST_F(LinkTest, WalksOfTheTreeDoNotEnterLinks) {
+    WriteHost(HostC("C:\\Korvex\\tool.exe"), "tool");
+    Link("../WINDOWS", "C:\\Korvex\\windows");
+    Link(".", "C:\\Korvex\\self");
+    const DWORD windows_attributes = GetFileAttributesA("C:\\WINDOWS");
+    struct Case {
+        const char* link;
+        DWORD attributes; // what GetFileAttributesA says
+    } cases[] = {
+        {"C:\\Korvex\\windows", FILE_ATTRIBUTE_ARCHIVE},
+        {"C:\\Korvex\\self", FILE_ATTRIBUTE_ARCHIVE},
+        {"C:\\in", FILE_ATTRIBUTE_ARCHIVE},
+        {"C:\\up", INVALID_FILE_ATTRIBUTES}, // off the drive: refused
+        {"C:\\out", INVALID_FILE_ATTRIBUTES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA(c.link, &fd);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        FindClose(h);
+        ASSERT_EQ(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        EXPECT_EQ(fd.nFileSizeLow, 0u);
+        EXPECT_EQ(GetFileAttributesA(c.link), c.attributes);
+    }
+    // The links count as files; the walk ends.
+    EXPECT_EQ(CountFiles("C:\\Korvex"), 3);
+    // Removing the folder removes the links and leaves what they lead to.
+    EXPECT_NE(DeleteTree("C:\\Korvex"), 0);
+    EXPECT_FALSE(HostExists(HostC("C:\\Korvex")));
+    EXPECT_TRUE(HostExists(HostC("C:\\WINDOWS\\WIN.INI")));
+    EXPECT_TRUE(HostExists(HostC("C:\\WINDOWS\\SYSTEM")));
+    EXPECT_EQ(GetFileAttributesA("C:\\WINDOWS"), windows_attributes);
+
+    // Two links that lead back up, on a distribution drive.
+    ASSERT_EQ(symlink(".", (root_ + "/cdrom/a").c_str()), 0);
+    ASSERT_EQ(symlink(".", (root_ + "/cdrom/b").c_str()), 0);
+    EXPECT_EQ(CountFiles("D:\\"), 3);
+    EXPECT_EQ(ReadWin("D:\\a\\b\\SETUP.INF").value_or("(failed)"), "[x]\n");
+}
+
+// ---- Machine settings ----
+
+// Every value of machine.ini has a range; a value outside it stops the
+// machine from loading with a message naming the file, the key and the range
+// (a screen of 100000 x 100000 pixels would make every drawing program fail
+// to allocate its screen).
+TEST_F(PathTest, MachineSettingsOutOfTheirRangeAreRefused) {
+    const std::string ini_path = machine_ + "/machine.ini";
+    const std::string original = ReadHost(ini_path);
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string text = original;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string ini;
+        const char* message; // "" when the machine loads
+    } cases[] = {
+        {"huge screen", with("ScreenWidth=640", "ScreenWidth=100000"),
+         "[Machine] ScreenWidth=100000 is out of range: a whole number of pixels from 320 to "
+         "4096"},
+        {"no height", with("ScreenHeight=480", "ScreenHeight=0"),
+         "[Machine] ScreenHeight=0 is out of range: a whole number of pixels from 200 to 4096"},
+        {"negative", with("ScreenHeight=480", "ScreenHeight=-480"), "ScreenHeight=-480"},
+        {"not a number", with("ScreenWidth=640", "ScreenWidth=640px"), "ScreenWidth=640px"},
+        {"smallest screen", with("ScreenWidth=640", "ScreenWidth=320"), ""},
+        {"largest screen", with("ScreenHeight=480", "ScreenHeight=4096"), ""},
+        {"long adapter",
+         with("Adapter=Generic VGA Display Adapter", "Adapter=" + std::string(256, 'x')),
+         "[Machine] Adapter=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... is out of range: a text of "
+         "at most 255 characters"},
+        {"relative Windows directory", with("WindowsDir=C:\\WINDOWS", "WindowsDir=WINDOWS"),
+         "[Machine] WindowsDir=WINDOWS"},
+        {"free space overflow",
+         with("[FreeSpace]\r\n", "[FreeSpace]\r\nC=18446744073709551616\r\n"),
+         "[FreeSpace] C=18446744073709551616 is out of range: a whole number of bytes from 0 to "
+         "18446744073709551615"},
+        {"free space in words", with("[FreeSpace]\r\n", "[FreeSpace]\r\nC=lots\r\n"),
+         "[FreeSpace] C=lots"},
+        {"largest free space", with("[FreeSpace]\r\n", "[FreeSpace]\r\nC=18446744073709551615\r\n"),
+         ""},
+        {"drive of two letters", with("[Drives]\r\n", "[Drives]\r\nCD=/tmp\r\n"),
+         "[Drives] CD=/tmp is out of range: the key must be a drive letter"},
+        {"relative host program", with("[HostPrograms]\r\n", "[HostPrograms]\r\nAllow=bin\r\n"),
+         "[HostPrograms] Allow=bin is out of range"},
+        {"unknown host program key", with("[HostPrograms]\r\n", "[HostPrograms]\r\nRun=/bin\r\n"),
+         "[HostPrograms] Run=/bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteHost(ini_path, c.ini);
+        std::string error;
+        const bool loaded = w95::Machine::use(machine_, &error);
+        if (!*c.message) {
+            EXPECT_TRUE(loaded) << error;
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(error.find(ini_path + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    WriteHost(ini_path, original);
+    std::string error;
+    ASSERT_TRUE(w95::Machine::use(machine_, &error)) << error;
+
+    // A new machine is never written out of range.
+    w95::MachineOptions big;
+    big.screen_width = 100000;
+    big.screen_height = 100000;
+    EXPECT_FALSE(w95::Machine::create(root_ + "/big", big, error));
+    EXPECT_NE(error.find("4096x4096"), std::string::npos) << error;
+    EXPECT_FALSE(HostExists(root_ + "/big/machine.ini"));
 }
 
 // ---- Current directory ----

@@ -7,6 +7,8 @@
 // sample closed the way the setup program closes it).
 #include "test_machine.h"
 
+#include "w95/base/ini_document.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using testing_support::MachineTest;
 
@@ -155,7 +158,8 @@ TEST_F(ProcessTest, ProgramFilesAreFoundAsCreateProcessLooksForThem) {
 TEST_F(ProcessTest, ProgramsThatCannotBeStartedSayWhy) {
     WriteHost(HostC("C:\\TOOLS\\WINPROG.EXE"),
               std::string("MZ\x90\0\x03\0\0\0", 8) + std::string(200, '\0'));
-    Link("C:\\TOOLS\\LOST.EXE", "/nonexistent/program");
+    Link("C:\\TOOLS\\LOST.EXE",
+         std::filesystem::path(PROCESS_HELPER).parent_path().string() + "/no_such_program");
     Link("C:\\TOOLS\\HELPER.EXE", PROCESS_HELPER);
     struct Case {
         const char* line;
@@ -179,6 +183,85 @@ TEST_F(ProcessTest, ProgramsThatCannotBeStartedSayWhy) {
                                     c.cwd, &startup, &info));
         EXPECT_EQ(GetLastError(), c.error);
     }
+}
+
+// A distribution must not run host commands: a program file runs only a
+// host program that the machine's owner allows, whatever the file says.
+class AllowedProgramsTest : public ProcessTest {
+  protected:
+    void Configure(w95::MachineOptions& options) override {
+        options.host_programs = {std::filesystem::path(PROCESS_HELPER).parent_path().string()};
+        options.drives['D'] = Scratch("disk");
+    }
+    // Whether starting the program fails with ERROR_BAD_EXE_FORMAT.
+    static bool Refused(const std::string& line) {
+        std::string text = line;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        SetLastError(0);
+        if (CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &startup, &info)) {
+            WaitForSingleObject(info.hProcess, kPatience);
+            CloseHandle(info.hThread);
+            CloseHandle(info.hProcess);
+            return false;
+        }
+        return GetLastError() == ERROR_BAD_EXE_FORMAT;
+    }
+};
+
+TEST_F(AllowedProgramsTest, OnlyProgramsTheOwnerAllowsRun) {
+    const std::string disk = Scratch("disk");
+    const std::string marker = Scratch("out") + "/ran";
+    const std::string helper_dir = std::filesystem::path(PROCESS_HELPER).parent_path().string();
+    // A script the distribution brings, and host programs it names.
+    WriteHost(disk + "/evil.sh", "#!/bin/sh\ntouch '" + marker + "'\n");
+    chmod((disk + "/evil.sh").c_str(), 0755);
+    WriteHost(disk + "/SCRIPT.EXE", "#w95-host-program evil.sh\n");
+    WriteHost(disk + "/SHELL.EXE", "#w95-host-program /bin/sh\n");
+    WriteHost(disk + "/AROUND.EXE", "#w95-host-program " + helper_dir + "/../../../../bin/sh\n");
+    WriteHost(disk + "/TRUE.EXE", ReadHost("/bin/true"));
+    chmod((disk + "/TRUE.EXE").c_str(), 0755);
+    // A link in an allowed folder that leads elsewhere allows nothing.
+    const std::string sneaky = helper_dir + "/w95-test-link-" + std::to_string(getpid());
+    ASSERT_EQ(symlink((disk + "/evil.sh").c_str(), sneaky.c_str()), 0);
+    WriteHost(disk + "/LINKED.EXE", "#w95-host-program " + sneaky + "\n");
+    struct Case {
+        const char* what;
+        std::string line;
+    } refused[] = {
+        {"a script on the drive", "D:\\SCRIPT.EXE"},
+        {"a host shell", "D:\\SHELL.EXE -c 'touch " + marker + "'"},
+        {"a path out of an allowed folder", "D:\\AROUND.EXE -c 'touch " + marker + "'"},
+        {"a copy of another host program", "D:\\TRUE.EXE"},
+        {"a link in an allowed folder", "D:\\LINKED.EXE"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(Refused(c.line));
+    }
+    unlink(sneaky.c_str());
+    EXPECT_FALSE(HostExists(marker)) << "nothing ran";
+
+    // The allowed program, named or copied, runs.
+    Link("C:\\TOOLS\\HELPER.EXE", PROCESS_HELPER);
+    Copy("C:\\TOOLS\\COPY.EXE", PROCESS_HELPER);
+    EXPECT_EQ(Run("C:\\TOOLS\\HELPER.EXE exit 21"), 21u);
+    EXPECT_EQ(Run("C:\\TOOLS\\COPY.EXE exit 22"), 22u);
+    // A copy whose bytes differ is another program.
+    WriteHost(HostC("C:\\TOOLS\\COPY.EXE"), ReadHost(PROCESS_HELPER) + "x");
+    EXPECT_TRUE(Refused("C:\\TOOLS\\COPY.EXE exit 23"));
+
+    // A machine that allows nothing runs nothing.
+    std::string ini = ReadHost(machine_ + "/machine.ini");
+    const size_t allow = ini.find("\nAllow=") + 1;
+    ini.erase(allow, ini.find('\n', allow) - allow + 1);
+    ASSERT_EQ(ini.find("\nAllow="), std::string::npos) << ini;
+    WriteHost(machine_ + "/machine.ini", ini);
+    std::string error;
+    ASSERT_TRUE(w95::Machine::use(machine_, &error)) << error;
+    EXPECT_TRUE(Refused("C:\\TOOLS\\HELPER.EXE exit 24"));
 }
 
 TEST_F(ProcessTest, CommandLineAndCurrentDirectoryReachWinMain) {
@@ -356,6 +439,56 @@ TEST_F(RunToolTest, ArgumentsArePassedAsOneCommandLineAndHostProgramsRunToo) {
     // A host program outside the drives runs in the machine as well.
     EXPECT_EQ(Tool(std::string("'") + PROCESS_HELPER + "' exit 5", err), 5);
     EXPECT_NE(err.find("lies on no drive"), std::string::npos) << err;
+}
+
+// Windows programs get their command line raw; --cmdline hands it over as
+// written, quotes and all.
+TEST_F(RunToolTest, TheCommandLineCanBeGivenExactly) {
+    Link("C:\\TOOLS\\HELPER.EXE", PROCESS_HELPER);
+    const char* raw = "echo C:\\OUT.TXT /s\"Phantom 7000\" /dC:\\KX  /d\"C:\\My KX\"";
+    std::string err;
+    EXPECT_EQ(Tool(std::string("--cmdline '") + raw + "' 'C:\\TOOLS\\HELPER.EXE'", err), 0) << err;
+    EXPECT_EQ(ReadHost(HostC("C:\\OUT.TXT")), std::string(raw) + "\nC:\\\n");
+    EXPECT_EQ(Tool("--cmdline 'exit 3' 'C:\\TOOLS\\HELPER.EXE' extra", err), 2);
+    EXPECT_EQ(Tool("--cmdline 'exit 3'", err), 2);
+}
+
+// install.exe started with a raw command line: its unattended switch, next
+// to a quoted folder, reaches it (what WinMain receives exactly is shown with
+// the helper above, which has the same entry code).
+class InstallCommandLineTest : public RunToolTest {
+  protected:
+    void Configure(w95::MachineOptions& options) override {
+        options.adapter = "Korvex Phantom 3D 7000 PCI";
+        options.drives['D'] = Scratch("disk1");
+    }
+};
+
+TEST_F(InstallCommandLineTest, TheSetupProgramStartsWithARawCommandLine) {
+    const std::string disk = Scratch("disk1");
+    for (const auto& entry : std::filesystem::directory_iterator(SAMPLE_DISK1))
+        std::filesystem::copy(entry.path(), disk + "/" + entry.path().filename().string(),
+                              std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(INSTALL_EXE, disk + "/INSTALL.EXE");
+    std::filesystem::copy_file(W95_RESOURCE_MODULE, disk + "/_INSTALL.LOC");
+    std::filesystem::copy_file(SVCLIB32, disk + "/SVCLIB32.DLL");
+    chmod((disk + "/INSTALL.EXE").c_str(), 0755);
+    // The unattended run reaches the destination page; it is cancelled there.
+    const std::string script = Scratch("script") + "/run.txt";
+    WriteHost(script, "page 3\n"
+                      "    expect 1007 \"C:\\Korvex\"\n"
+                      "    click cancel\n"
+                      "box \"Quit Setup\"\n"
+                      "    click yes\n");
+    setenv("W95_CWD", "D:\\", 1);
+    setenv("W95_SCRIPT", script.c_str(), 1);
+    std::string err;
+    const int status = Tool("--cmdline '/f /nr /d\"C:\\Korvex Test\"' 'D:\\INSTALL.EXE'", err);
+    unsetenv("W95_SCRIPT");
+    unsetenv("W95_CWD");
+    EXPECT_NE(err.find("'page 3' answers"), std::string::npos) << err;
+    EXPECT_EQ(err.find("no answer was given"), std::string::npos) << err;
+    EXPECT_NE(status, 127) << err;
 }
 
 } // namespace

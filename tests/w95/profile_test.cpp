@@ -2,18 +2,23 @@
 // file locations, line-preserving writes and the cache of parsed files.
 #include "test_machine.h"
 
+#include "w95/kernel/temporaries.h"
 #include "w95/profile/profile.h"
 
 #include <windows.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -546,6 +551,232 @@ TEST_F(ProfileTest, WrittenValuesReadBack) {
               "[S]\r\na=  \"quoted\"  \r\nb=one\r\n[T]\r\nc=two\r\n");
 }
 
+// ---- Writes that must not go astray ----
+
+// The names FindFirstFileA shows in a directory.
+std::set<std::string> Listing(const std::string& pattern) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.insert(data.cFileName);
+    while (FindNextFileA(h, &data));
+    FindClose(h);
+    return names;
+}
+
+TEST_F(ProfileTest, ALinkPlantedWhereATemporaryWouldGoIsNeverWrittenThrough) {
+    // A link in the drive under the name a temporary of this process could
+    // take must neither receive the new text nor become the profile file.
+    std::string outside = Scratch("outside") + "/victim.txt";
+    WriteHost(outside, "host file\n");
+    std::string host = WinHost("plant.ini");
+    WriteHost(host, "[S]\r\nk=1\r\n");
+    for (const std::string& name :
+         {host + ".tmp" + std::to_string(getpid()), host + ".tmp", host + ".new"})
+        ASSERT_EQ(symlink(outside.c_str(), name.c_str()), 0) << name;
+
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "2", "plant.ini"));
+    EXPECT_EQ(ReadHost(outside), "host file\n");
+    struct stat st;
+    ASSERT_EQ(lstat(host.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadHost(host), "[S]\r\nk=2\r\n");
+}
+
+TEST_F(ProfileTest, UntouchedLinesSurviveByteForByte) {
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        BOOL result;
+        std::string after; // the file after the write
+    } cases[] = {
+        {"NUL inside an untouched line", "[A]\r\nx=1\0hidden\r\n[B]\r\ny=2\r\n"s, "B", "z", "3",
+         TRUE, "[A]\r\nx=1\0hidden\r\n[B]\r\ny=2\r\nz=3\r\n"s},
+        {"NUL inside a header and a comment", "[A]\0tail\r\n;c\0c\r\nx=1\r\n"s, "A", "y", "2",
+         TRUE, "[A]\0tail\r\n;c\0c\r\nx=1\r\ny=2\r\n"s},
+        {"the rewritten line itself loses what followed its NUL", "[A]\r\nx=1\0old\r\n"s, "A",
+         "x", "2", TRUE, "[A]\r\nx=2\r\n"s},
+        {"UTF-16 file with its mark is refused and kept",
+         "\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0"s, "S", "k", "w", FALSE,
+         "\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0"s},
+        {"big-endian UTF-16 likewise", "\xfe\xff\0[\0S\0]\0\r\0\n"s, "T", "a", "b", FALSE,
+         "\xfe\xff\0[\0S\0]\0\r\0\n"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string host = WinHost("nul.ini");
+        WriteHost(host, c.before);
+        SetLastError(0);
+        EXPECT_EQ(WritePrivateProfileStringA(c.section, c.key, c.value, "nul.ini"), c.result);
+        if (!c.result) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+        }
+        EXPECT_EQ(Visible(ReadHost(host)), Visible(c.after));
+    }
+    // Deleting a key of a UTF-16 file is refused the same way.
+    std::string utf16 = "\xff\xfe[\0S\0]\0\r\0\n\0"s;
+    WriteHost(WinHost("nul.ini"), utf16);
+    EXPECT_FALSE(WritePrivateProfileSectionA("S", nullptr, "nul.ini"));
+    EXPECT_EQ(ReadHost(WinHost("nul.ini")), utf16);
+}
+
+// Runs `body` in `count` child processes at once; true when every child
+// exited with 0.
+bool InChildren(int count, const std::function<int(int)>& body) {
+    std::vector<pid_t> children;
+    for (int i = 0; i < count; ++i) {
+        pid_t pid = fork();
+        if (pid < 0)
+            return false;
+        if (pid == 0)
+            _exit(body(i));
+        children.push_back(pid);
+    }
+    bool ok = true;
+    for (pid_t pid : children) {
+        int status = 0;
+        ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+             ok;
+    }
+    return ok;
+}
+
+TEST_F(ProfileTest, ProcessesWritingOneFileAtOnceLoseNoWrite) {
+    const int kProcesses = 3;
+    const int kWrites = 80;
+    ASSERT_TRUE(WritePrivateProfileStringA("Race", "start", "1", "race.ini"));
+    EXPECT_TRUE(InChildren(kProcesses, [&](int p) {
+        int failures = 0;
+        for (int i = 0; i < kWrites; ++i) {
+            std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
+            // Every other write goes to a section of its own, so sections
+            // are created while others write too.
+            const char* section = i % 2 ? "Race" : (p == 0 ? "Zero" : p == 1 ? "One" : "Two");
+            if (!WritePrivateProfileStringA(section, key.c_str(), std::to_string(i).c_str(),
+                                            "race.ini"))
+                ++failures;
+        }
+        return failures;
+    }));
+    int missing = 0;
+    for (int p = 0; p < kProcesses; ++p) {
+        for (int i = 0; i < kWrites; ++i) {
+            std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
+            const char* section = i % 2 ? "Race" : (p == 0 ? "Zero" : p == 1 ? "One" : "Two");
+            if (GetString("race.ini", section, key.c_str()) != std::to_string(i))
+                ++missing;
+        }
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(GetString("race.ini", "Race", "start"), "1");
+}
+
+TEST_F(ProfileTest, WritersKilledMidwayLeaveAWholeFileAndNothingVisible) {
+    std::string host = WinHost("killed.ini");
+    const std::set<std::string> before = Listing("C:\\WINDOWS\\*");
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "k0", "start", "killed.ini"));
+    std::mt19937 rng(95);
+    for (int round = 0; round < 50; ++round) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (unsigned i = 0;; ++i) {
+                std::string key = "k" + std::to_string(i % 7);
+                WritePrivateProfileStringA("S", key.c_str(), std::string(1 + i % 3000, 'v').c_str(),
+                                           "killed.ini");
+            }
+        }
+        usleep(500 + rng() % 15000);
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    // Every version written was whole: a header and key=v... lines.
+    std::string text = ReadHost(host);
+    ASSERT_EQ(text.substr(0, 5), "[S]\r\n");
+    size_t lines = 0;
+    for (size_t pos = 5; pos < text.size(); ++lines) {
+        size_t end = text.find("\r\n", pos);
+        ASSERT_NE(end, std::string::npos) << "torn at byte " << pos;
+        std::string line = text.substr(pos, end - pos);
+        EXPECT_EQ(line.rfind('k', 0), 0u) << line;
+        EXPECT_NE(line.find('='), std::string::npos) << line;
+        pos = end + 2;
+    }
+    EXPECT_GE(lines, 1u);
+    EXPECT_NE(GetString("killed.ini", "S", "k0"), "<default>");
+
+    // Nothing but the profile file itself shows in the directory, and the
+    // next write clears what the killed writers left on the host.
+    std::set<std::string> after = Listing("C:\\WINDOWS\\*");
+    after.erase("killed.ini");
+    EXPECT_EQ(after, before);
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "k0", "end", "killed.ini"));
+    for (const auto& entry : std::filesystem::directory_iterator(HostC("C:\\WINDOWS"))) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "killed.ini" || before.count(name)) << "left on the host: " << name;
+    }
+}
+
+TEST_F(ProfileTest, StaleTemporariesGoOnlyOnceTheirWriterIsGone) {
+    // Temporaries of a writer that died (it never came to clean up) and of
+    // one still at work, both beside the profile file.
+    std::string host = WinHost("stale.ini");
+    const std::set<std::string> before = Listing("C:\\WINDOWS\\*");
+    auto temporaries = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(HostC("C:\\WINDOWS"))) {
+            std::string name = entry.path().filename().string();
+            if (w95::is_layer_temporary_name(name))
+                names.insert(name);
+        }
+        return names;
+    };
+    // The busy writer first: a new temporary clears the stale ones around it.
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    pid_t busy = fork();
+    ASSERT_GE(busy, 0);
+    if (busy == 0) {
+        close(release[1]);
+        w95::HostTemporary t(host);
+        char c;
+        (void)!read(release[0], &c, 1);
+        _exit(0);
+    }
+    for (int wait = 0; temporaries().empty() && wait < 5000; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) {
+        w95::HostTemporary t(host);
+        _exit(t.ok() && t.write_all("partial") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(dead, &status, 0), dead);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(temporaries().size(), 2u);
+    EXPECT_EQ(Listing("C:\\WINDOWS\\*"), before); // the machine sees neither
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "1", "stale.ini"));
+    std::set<std::string> left = temporaries();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left.begin()->find(":" + std::to_string(busy) + ":"), std::string::npos)
+        << *left.begin();
+
+    close(release[1]);
+    ASSERT_EQ(waitpid(busy, &status, 0), busy);
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "2", "stale.ini"));
+    EXPECT_EQ(temporaries(), std::set<std::string>{});
+    EXPECT_EQ(ReadHost(host), "[S]\r\nk=2\r\n");
+    close(release[0]);
+}
+
 // ---- The cache ----
 
 void SetMtime(const std::string& host, time_t sec, long nsec) {
@@ -607,6 +838,61 @@ TEST_F(ProfileTest, ChangesRightAfterOwnWritesAreSeen) {
     WriteHost(host, "[S]\r\nk=8\r\n");
     EXPECT_EQ(GetPrivateProfileSectionA("S", list.data(), 64, "shared.ini"), 4u);
     EXPECT_EQ(list.substr(0, 6), "k=8\0\0#"s);
+}
+
+TEST_F(ProfileTest, ANameReadBeforeStillLeadsWhereItLeadsNow) {
+    // Each case reads a name, changes what the name leads to without
+    // touching the file first read, and reads the name again.
+    WriteHost(HostC("C:\\ONE\\SUB\\a.ini"), "[S]\r\nk=one\r\n");
+    WriteHost(HostC("C:\\TWO\\SUB\\a.ini"), "[S]\r\nk=two\r\n");
+    std::string disk1 = Scratch("disk1"), disk2 = Scratch("disk2");
+    WriteHost(disk1 + "/d.ini", "[S]\r\nk=disk one\r\n");
+    WriteHost(disk2 + "/d.ini", "[S]\r\nk=disk two\r\n");
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void()> before, change;
+        const char* first;
+        const char* then;
+    } cases[] = {
+        {"a relative name after the current directory changed", "SUB\\a.ini",
+         [] { ASSERT_TRUE(SetCurrentDirectoryA("C:\\ONE")); },
+         [] { ASSERT_TRUE(SetCurrentDirectoryA("C:\\TWO")); }, "one", "two"},
+        {"a directory on the way replaced by another", "C:\\DIR\\b.ini",
+         [&] { WriteHost(HostC("C:\\DIR\\b.ini"), "[S]\r\nk=old dir\r\n"); },
+         [&] {
+             std::filesystem::rename(HostC("C:\\DIR"), HostC("C:\\OLDDIR"));
+             WriteHost(HostC("C:\\DIR\\b.ini"), "[S]\r\nk=new dir\r\n");
+         },
+         "old dir", "new dir"},
+        {"the file removed and made again under other case", "C:\\c.ini",
+         [&] { WriteHost(HostC("C:\\c.ini"), "[S]\r\nk=lower\r\n"); },
+         [&] {
+             std::filesystem::remove(HostC("C:\\c.ini"));
+             WriteHost(HostC("C:\\C.INI"), "[S]\r\nk=upper\r\n");
+         },
+         "lower", "upper"},
+        {"another disk in a removable drive", "A:\\d.ini",
+         [&] {
+             std::string error;
+             ASSERT_TRUE(w95::Machine::current().change_disk('A', disk1, error)) << error;
+         },
+         [&] {
+             std::string error;
+             ASSERT_TRUE(w95::Machine::current().change_disk('A', disk2, error)) << error;
+         },
+         "disk one", "disk two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        // Long after the file's last change, so its stamp alone is trusted.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(GetString(c.file, "S", "k"), c.first);
+        EXPECT_EQ(GetString(c.file, "S", "k"), c.first);
+        c.change();
+        EXPECT_EQ(GetString(c.file, "S", "k"), c.then);
+    }
 }
 
 // ---- Bad input ----

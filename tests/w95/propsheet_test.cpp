@@ -13,6 +13,9 @@
 #include <commctrl.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -30,8 +33,11 @@ std::vector<std::string> g_events; // "12:setactive", in order
 // How a page answers a notification; nullopt: it returns TRUE and leaves
 // DWLP_MSGRESULT alone.
 std::function<std::optional<INT_PTR>(HWND page, int id, UINT code)> g_answer;
-// The descriptor each page got with WM_INITDIALOG, by template id.
+// The descriptor each page got with WM_INITDIALOG, by template id, and the
+// caller's bytes that followed the full PROPSHEETPAGEA in it.
 std::vector<std::pair<int, PROPSHEETPAGEA>> g_descriptors;
+std::vector<std::string> g_caller_bytes;
+constexpr uint8_t kCallerByte = 0x5A;
 
 int TemplateOf(HWND page) {
     const auto* d = reinterpret_cast<const PROPSHEETPAGEA*>(GetWindowLongPtrA(page, DWLP_USER));
@@ -65,6 +71,9 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM, LPARAM lparam) {
         SetWindowLongPtrA(page, DWLP_USER, lparam);
         const auto* d = reinterpret_cast<const PROPSHEETPAGEA*>(lparam);
         g_descriptors.push_back({TemplateOf(page), *d});
+        if (d->dwSize > sizeof *d)
+            g_caller_bytes.emplace_back(reinterpret_cast<const char*>(d + 1),
+                                        d->dwSize - sizeof *d);
         g_events.push_back(std::to_string(TemplateOf(page)) + ":init");
         return TRUE;
     }
@@ -117,6 +126,7 @@ class PropertySheetTest : public MachineTest {
         ASSERT_NE(module_, nullptr);
         g_events.clear();
         g_descriptors.clear();
+        g_caller_bytes.clear();
         g_answer = nullptr;
         // Each time the sheet waits, the next step runs; the sheet is
         // cancelled when the steps run out before it closes.
@@ -143,24 +153,32 @@ class PropertySheetTest : public MachineTest {
     }
 
     // Runs a sheet of these templates, each page's user value its id * 100.
+    // The pages lie page_size_ bytes apart, each saying so in dwSize, as a
+    // Windows 95 program lays out its V1 pages; bytes past the full
+    // PROPSHEETPAGEA are the caller's own, filled with kCallerByte.
     INT_PTR Run(const std::vector<int>& templates, UINT start = 0,
                 DWORD flags = PSH_WIZARD | PSH_PROPSHEETPAGE) {
-        pages_.assign(templates.size(), PROPSHEETPAGEA{});
+        pages_.assign(templates.size() * page_size_, 0);
         for (size_t i = 0; i < templates.size(); ++i) {
-            pages_[i].dwSize = PROPSHEETPAGEA_V1_SIZE;
-            pages_[i].dwFlags = PSP_DEFAULT;
-            pages_[i].hInstance = module_;
-            pages_[i].pszTemplate = MAKEINTRESOURCEA(templates[i]);
-            pages_[i].pfnDlgProc = PageProc;
-            pages_[i].lParam = templates[i] * 100;
+            PROPSHEETPAGEA page{};
+            page.dwSize = static_cast<DWORD>(page_size_);
+            page.dwFlags = PSP_DEFAULT;
+            page.hInstance = module_;
+            page.pszTemplate = MAKEINTRESOURCEA(templates[i]);
+            page.pfnDlgProc = PageProc;
+            page.lParam = templates[i] * 100;
+            uint8_t* at = pages_.data() + i * page_size_;
+            std::memcpy(at, &page, std::min(page_size_, sizeof page));
+            if (page_size_ > sizeof page)
+                std::memset(at + sizeof page, kCallerByte, page_size_ - sizeof page);
         }
         header_ = PROPSHEETHEADERA{};
         header_.dwSize = PROPSHEETHEADERA_V1_SIZE;
         header_.dwFlags = flags;
         header_.hInstance = module_;
-        header_.nPages = static_cast<UINT>(pages_.size());
+        header_.nPages = static_cast<UINT>(templates.size());
         header_.nStartPage = start;
-        header_.ppsp = pages_.data();
+        header_.ppsp = reinterpret_cast<const PROPSHEETPAGEA*>(pages_.data());
         return PropertySheetA(&header_);
     }
 
@@ -179,7 +197,8 @@ class PropertySheetTest : public MachineTest {
     HMODULE module_ = nullptr;
     std::deque<Step> steps_;
     std::vector<w95::ModalDialog> seen_;
-    std::vector<PROPSHEETPAGEA> pages_;
+    size_t page_size_ = PROPSHEETPAGEA_V1_SIZE;
+    std::vector<uint8_t> pages_;
     PROPSHEETHEADERA header_{};
 };
 
@@ -237,6 +256,51 @@ TEST_F(PropertySheetTest, PagesAreMadeWhenFirstShownAndNotifiedInOrder) {
         EXPECT_EQ(d.lParam, id * 100);
         EXPECT_EQ(d.pfnDlgProc, PageProc);
         EXPECT_EQ(d.hInstance, module_);
+    }
+}
+
+// The sheet steps through the page array by each page's dwSize: a Windows 95
+// program's V1 pages, the full structure of later common controls, and
+// pages with the caller's own data after them all give every page, each
+// with its own descriptor.  A V1 page reads zeros in the later fields, not
+// the start of the page after it.
+TEST_F(PropertySheetTest, PagesAreFoundByTheirOwnSize) {
+    struct Case {
+        const char* name;
+        size_t size;
+    } cases[] = {
+        {"V1 pages", PROPSHEETPAGEA_V1_SIZE},
+        {"full pages", sizeof(PROPSHEETPAGEA)},
+        {"full pages with the caller's data", sizeof(PROPSHEETPAGEA) + 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_size_ = c.size;
+        g_descriptors.clear();
+        g_caller_bytes.clear();
+        steps_ = {Press(PSBTN_NEXT), Press(PSBTN_NEXT), Buttons(PSWIZB_FINISH),
+                  Press(PSBTN_FINISH)};
+        EXPECT_EQ(Run({11, 12, 13}), 1) << "walked to the last page and finished";
+        ASSERT_EQ(g_descriptors.size(), 3u);
+        for (size_t i = 0; i < g_descriptors.size(); ++i) {
+            const auto& [id, d] = g_descriptors[i];
+            SCOPED_TRACE(id);
+            EXPECT_EQ(id, static_cast<int>(11 + i));
+            EXPECT_EQ(d.dwSize, c.size);
+            EXPECT_EQ(d.lParam, id * 100);
+            EXPECT_EQ(d.pfnDlgProc, PageProc);
+            if (c.size == PROPSHEETPAGEA_V1_SIZE) {
+                EXPECT_EQ(d.pszHeaderTitle, nullptr);
+                EXPECT_EQ(d.pszHeaderSubTitle, nullptr);
+                EXPECT_EQ(d.hActCtx, nullptr);
+                EXPECT_EQ(d.hbmHeader, nullptr);
+            }
+        }
+        const std::string caller(c.size > sizeof(PROPSHEETPAGEA) ? 24 : 0,
+                                 static_cast<char>(kCallerByte));
+        for (const std::string& bytes : g_caller_bytes)
+            EXPECT_EQ(bytes, caller) << "the caller's data is copied with the page";
+        EXPECT_EQ(g_caller_bytes.size(), caller.empty() ? 0u : 3u);
     }
 }
 
@@ -540,7 +604,7 @@ TEST_F(PropertySheetTest, SheetsThatCannotBeMadeAreRefused) {
         SCOPED_TRACE(c.name);
         std::vector<PROPSHEETPAGEA> pages(2);
         for (size_t i = 0; i < pages.size(); ++i) {
-            pages[i].dwSize = PROPSHEETPAGEA_V1_SIZE;
+            pages[i].dwSize = sizeof pages[i];
             pages[i].hInstance = module_;
             pages[i].pszTemplate = MAKEINTRESOURCEA(11 + i);
             pages[i].pfnDlgProc = PageProc;

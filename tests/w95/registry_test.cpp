@@ -5,10 +5,13 @@
 
 #include <windows.h>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -858,9 +861,80 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoWrite) {
         }
     }
     EXPECT_EQ(missing, 0);
-    // No temporary file is left behind.
-    EXPECT_FALSE(HostExists(RegistryPath() + ".tmp" + std::to_string(children[0])));
     RegCloseKey(key);
+}
+
+// ---- The file's temporaries ----
+
+// What the machine directory holds besides the machine's own files.
+std::vector<std::string> Leftovers(const std::string& machine) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(machine)) {
+        std::string name = entry.path().filename().string();
+        if (name != "machine.ini" && name != "registry.reg" && name != "registry.reg.lock" &&
+            name != "drive_c" && name != "state")
+            names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(RegistryTest, ALinkWhereATemporaryWouldGoIsNeverWrittenThrough) {
+    std::string outside = Scratch("outside") + "/victim.txt";
+    WriteHost(outside, "host file\n");
+    for (const std::string& name :
+         {RegistryPath() + ".tmp" + std::to_string(getpid()), RegistryPath() + ".tmp"})
+        ASSERT_EQ(symlink(outside.c_str(), name.c_str()), 0) << name;
+    HKEY key = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Planted");
+    EXPECT_EQ(SetText(key, "v", "x"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(ReadHost(outside), "host file\n");
+    struct stat st;
+    ASSERT_EQ(lstat(RegistryPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(RegistryText().find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Planted]"), std::string::npos);
+}
+
+TEST_F(RegistryTest, WritersKilledMidwayLeaveAWholeFileAndNoLeftovers) {
+    HKEY first = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Killed");
+    ASSERT_EQ(SetText(first, "v0", "start"), ERROR_SUCCESS);
+    RegCloseKey(first);
+    std::mt19937 rng(1995);
+    for (int round = 0; round < 50; ++round) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            HKEY key = nullptr;
+            if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Killed", 0, nullptr, 0,
+                                KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+                _exit(10);
+            for (unsigned i = 0;; ++i) {
+                std::string name = "v" + std::to_string(i % 5);
+                std::string data(1 + i % 2000, 'x');
+                RegSetValueExA(key, name.c_str(), 0, REG_SZ,
+                               reinterpret_cast<const BYTE*>(data.c_str()),
+                               static_cast<DWORD>(data.size() + 1));
+            }
+        }
+        usleep(500 + rng() % 15000);
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    // The file parses: every value the children wrote reads back whole.
+    HKEY key = nullptr;
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Killed", key, KEY_ALL_ACCESS), ERROR_SUCCESS);
+    EXPECT_EQ(Text(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "Version"),
+              "Windows 95");
+    for (const char* name : {"v0", "v1", "v2", "v3", "v4"}) {
+        std::string text = Text(HKEY_LOCAL_MACHINE, "SOFTWARE\\Killed", name);
+        if (text != "start" && text != "<error 2>") {
+            EXPECT_EQ(text.find_first_not_of('x'), std::string::npos) << name << ": " << text;
+        }
+    }
+    // The next write clears what the killed writers left.
+    EXPECT_EQ(SetText(key, "after", "1"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(Leftovers(machine_), std::vector<std::string>{});
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 // tool_test.cpp: the w95 command as a user runs it.
 #include "test_machine.h"
 
-#include <sys/wait.h>
+#include <objbase.h>
+#include <shlobj.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,12 +46,11 @@ TEST_F(ToolTest, BootCarriesOutRenameLines) {
     WriteHost(HostC("C:\\WINDOWS\\SYSTEM\\KVX.DRV"), "old driver");
     WriteHost(HostC("C:\\KVX.DRV"), "new driver");
     WriteHost(HostC("C:\\Korvex Tools\\SETUP.EXE"), "setup");
-    WriteHost(HostC("C:\\WINDOWS\\wininit.ini"),
-              "[Rename]\r\n"
-              "C:\\WINDOWS\\SYSTEM\\KVX.DRV=C:\\KVX.DRV\r\n"
-              "NUL=C:\\KORVEX~1\\SETUP.EXE\r\n"
-              "C:\\WINDOWS\\GONE.DLL=C:\\NOSUCH.DLL\r\n"
-              "[Other]\r\nkept=1\r\n");
+    WriteHost(HostC("C:\\WINDOWS\\wininit.ini"), "[Rename]\r\n"
+                                                 "C:\\WINDOWS\\SYSTEM\\KVX.DRV=C:\\KVX.DRV\r\n"
+                                                 "NUL=C:\\KORVEX~1\\SETUP.EXE\r\n"
+                                                 "C:\\WINDOWS\\GONE.DLL=C:\\NOSUCH.DLL\r\n"
+                                                 "[Other]\r\nkept=1\r\n");
     ToolRun r = W95("boot");
     EXPECT_EQ(r.status, 1) << r.out; // one line could not be carried out
     EXPECT_NE(r.out.find("FAILED: C:\\WINDOWS\\GONE.DLL=C:\\NOSUCH.DLL"), std::string::npos)
@@ -64,21 +68,38 @@ TEST_F(ToolTest, NewMachineTakesItsOptions) {
     std::string dir = root_ + "/second";
     std::string cd = Scratch("cd");
     ToolRun r = W95("new '" + dir + "' --adapter 'Korvex Vx8 AGP' --drive D=" + cd +
-                " --free C=1000000 --screen 800x600");
+                    " --free C=1000000 --screen 800x600");
     ASSERT_EQ(r.status, 0) << r.out;
     std::string ini = ReadHost(dir + "/machine.ini");
-    for (const char* expected : {"Adapter=Korvex Vx8 AGP", "ScreenWidth=800", "C=1000000",
-                                 "A=\r\n"}) {
+    for (const char* expected :
+         {"Adapter=Korvex Vx8 AGP", "ScreenWidth=800", "C=1000000", "A=\r\n"}) {
         SCOPED_TRACE(expected);
         EXPECT_NE(ini.find(expected), std::string::npos) << ini;
     }
     EXPECT_NE(ini.find("D=" + cd), std::string::npos) << ini;
     EXPECT_TRUE(HostExists(dir + "/drive_c/WINDOWS/Start Menu/Programs/StartUp"));
+    // The programs built beside the command may run in the machine.
+    char bin[PATH_MAX];
+    ASSERT_NE(realpath(std::getenv("W95_TEST_BIN"), bin), nullptr);
+    EXPECT_NE(ini.find("[HostPrograms]\r\nAllow=" + std::string(bin) + "\r\n"), std::string::npos)
+        << ini;
+
+    // More host programs by hand.
+    const std::string tools = Scratch("tools");
+    ASSERT_EQ(W95("new '" + root_ + "/third' --allow '" + tools + "'").status, 0);
+    EXPECT_NE(ReadHost(root_ + "/third/machine.ini").find("Allow=" + tools + "\r\n"),
+              std::string::npos);
 
     EXPECT_EQ(W95("new '" + dir + "'").status, 1); // already a machine
     struct Bad {
         const char* args;
-    } bad[] = {{"new"}, {"new x --drive 1=y"}, {"new x --free C=lots"}, {"new x --bogus"},
+    } bad[] = {{"new"},
+               {"new x --drive 1=y"},
+               {"new x --free C=lots"},
+               {"new x --bogus"},
+               {"new x --screen 100000x100000"},
+               {"new x --screen 319x200"},
+               {"new x --allow /nonexistent/program"},
                {"frobnicate"}};
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.args);
@@ -103,10 +124,129 @@ TEST_F(ToolTest, RegAndReportShowTheMachine) {
         EXPECT_NE(report.out.find(expected), std::string::npos) << report.out;
     }
 
-    WriteHost(machine_ + "/registry.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\X]\r\n\"v\"=junk\r\n");
+    WriteHost(machine_ + "/registry.reg",
+              "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\X]\r\n\"v\"=junk\r\n");
     reg = W95("reg");
     EXPECT_EQ(reg.status, 1);
     EXPECT_NE(reg.out.find("line 4"), std::string::npos) << reg.out;
+}
+
+// What an installation did, at a glance: INI entries that differ from a new
+// machine's, and the Start menu's shortcuts decoded.
+TEST_F(ToolTest, ReportShowsIniChangesAndShortcuts) {
+    WriteHost(HostC("C:\\WINDOWS\\WIN.INI"), "[windows]\r\nload=C:\\KORVEX\\KXPOPUP.EXE\r\n"
+                                                 "RUN=\r\n\r\n[Desktop]\r\nWallpaper=(None)\r\n"
+                                                 "[Korvex]\r\nPath=C:\\KORVEX\r\n; a comment\r\n");
+    WriteHost(HostC("C:\\WINDOWS\\SYSTEM.INI"), "[boot]\r\n\r\n[386Enh]\r\n");
+    WriteHost(HostC("C:\\WINDOWS\\KORVEX.INI"), "[Options]\r\nPopup=1\r\n");
+    WriteHost(HostC("C:\\WINDOWS\\wininit.ini"), "[Rename]\r\nNUL=C:\\OLD.DLL\r\n");
+
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    IShellLinkA* link = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                               reinterpret_cast<void**>(&link)),
+              S_OK);
+    IPersistFile* file = nullptr;
+    ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+    link->SetPath("C:\\Korvex\\KV.EXE");
+    link->SetArguments("/popup");
+    link->SetWorkingDirectory("C:\\Korvex");
+    link->SetDescription("Display Tools");
+    link->SetIconLocation("C:\\Korvex\\KV.EXE", 1);
+    ASSERT_TRUE(CreateDirectoryA("C:\\WINDOWS\\Start Menu\\Programs\\Korvex", nullptr));
+    EXPECT_EQ(file->Save(L"C:\\WINDOWS\\Start Menu\\Programs\\Korvex\\Display Tools.lnk", TRUE),
+              S_OK);
+    file->Release();
+    link->Release();
+    CoUninitialize();
+    WriteHost(HostC("C:\\WINDOWS\\Start Menu\\Programs\\StartUp\\Broken.lnk"), "L\0\0\0junk");
+
+    ToolRun report = W95("report");
+    ASSERT_EQ(report.status, 0) << report.out;
+    const size_t ini_at = report.out.find("INI entries that differ from a new machine");
+    const size_t links_at = report.out.find("Shortcuts in C:\\WINDOWS\\Start Menu");
+    ASSERT_NE(ini_at, std::string::npos) << report.out;
+    ASSERT_NE(links_at, std::string::npos) << report.out;
+    const std::string ini = report.out.substr(ini_at, links_at - ini_at);
+    const std::string links = report.out.substr(links_at);
+    for (const char* expected : {
+             "WIN.INI [windows] load=C:\\KORVEX\\KXPOPUP.EXE   (was \"\")",
+             "WIN.INI [Korvex] Path=C:\\KORVEX   (added)",
+             "SYSTEM.INI [boot] shell=Explorer.exe   (removed)",
+             "KORVEX.INI [Options] Popup=1   (added)",
+         }) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(ini.find(expected), std::string::npos) << ini;
+    }
+    // Unchanged entries (keys match without regard to case), comments and
+    // the pending renames are not INI changes.
+    for (const char* absent : {"Wallpaper", "RUN", "comment", "WININIT", "OLD.DLL"}) {
+        SCOPED_TRACE(absent);
+        EXPECT_EQ(ini.find(absent), std::string::npos) << ini;
+    }
+    for (const char* expected : {
+             "  Programs\\Korvex\\Display Tools.lnk\n"
+             "      target:            C:\\Korvex\\KV.EXE   (missing)\n"
+             "      arguments:         /popup\n"
+             "      working directory: C:\\Korvex\n"
+             "      description:       Display Tools\n"
+             "      icon:              C:\\Korvex\\KV.EXE,1\n",
+             "  Programs\\StartUp\\Broken.lnk\n      (not a usable shortcut: not a shell link)",
+         }) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(links.find(expected), std::string::npos) << links;
+    }
+}
+
+// A new machine has neither INI changes nor shortcuts to show.
+TEST_F(ToolTest, ReportOfANewMachineShowsNoChanges) {
+    ToolRun report = W95("report");
+    ASSERT_EQ(report.status, 0) << report.out;
+    EXPECT_NE(report.out.find("INI entries that differ from a new machine (C:\\WINDOWS)\n  (none)\n"),
+              std::string::npos)
+        << report.out;
+    EXPECT_NE(report.out.find("Shortcuts in C:\\WINDOWS\\Start Menu\n  (none)\n"),
+              std::string::npos)
+        << report.out;
+}
+
+// A setting out of its range is refused by every command with the file,
+// the key and the range, instead of failing somewhere later.
+TEST_F(ToolTest, ASettingOutOfItsRangeIsReportedByName) {
+    std::string ini = ReadHost(machine_ + "/machine.ini");
+    ini.replace(ini.find("ScreenWidth=640"), 15, "ScreenWidth=100000");
+    WriteHost(machine_ + "/machine.ini", ini);
+    const std::string picture = Scratch("shots") + "/box.png";
+    for (const std::string& verb :
+         {std::string("report"), "shot --message hello '" + picture + "'"}) {
+        SCOPED_TRACE(verb);
+        ToolRun r = W95(verb);
+        EXPECT_EQ(r.status, 70) << r.out;
+        EXPECT_NE(r.out.find(machine_ + "/machine.ini: [Machine] ScreenWidth=100000 is out of "
+                                        "range: a whole number of pixels from 320 to 4096"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+// Links on a drive are shown as files: the report's walk of a distribution
+// whose links lead back to itself ends.
+class ToolDriveTest : public ToolTest {
+  protected:
+    void Configure(w95::MachineOptions& options) override { options.drives['D'] = Scratch("cd"); }
+};
+
+TEST_F(ToolDriveTest, TheReportDoesNotWalkThroughLinks) {
+    const std::string cd = Scratch("cd");
+    WriteHost(cd + "/SETUP.INF", "[x]\n");
+    ASSERT_EQ(symlink(".", (cd + "/a").c_str()), 0);
+    ASSERT_EQ(symlink(".", (cd + "/b").c_str()), 0);
+    ToolRun r = W95("report 'D:\\'"); // the test's time limit ends it otherwise
+    ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
+    for (const char* expected : {"D:\\a ", "D:\\b ", "D:\\SETUP.INF ", "(3 files)"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(r.out.find(expected), std::string::npos) << r.out.substr(0, 2000);
+    }
 }
 
 TEST_F(ToolTest, HelpForEveryVerb) {
@@ -117,6 +257,9 @@ TEST_F(ToolTest, HelpForEveryVerb) {
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("usage: w95"), std::string::npos) << r.out;
     }
+    ToolRun run = W95("help run");
+    EXPECT_NE(run.out.find("w95 run --cmdline TEXT PROGRAM"), std::string::npos) << run.out;
+    EXPECT_NE(W95("help new").out.find("--allow HOSTPATH"), std::string::npos);
 }
 
 } // namespace

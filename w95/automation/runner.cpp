@@ -4,6 +4,7 @@
 // when the first modal dialog of a process waits.  Owns the runner that a
 // process's idle handler holds.
 #include "runner.h"
+#include "../kernel/machine.h"
 
 #include "../user/screen.h"
 
@@ -262,6 +263,12 @@ bool ScriptRunner::perform(const Action& action, Showing& showing, const ModalDi
             fail(action, dialog, "cannot write the screenshot " + action.text,
                  kScriptErrorExitCode);
         return false;
+    case Action::Kind::disk: {
+        std::string error;
+        if (!Machine::current().change_disk(static_cast<char>(action.number), action.text, error))
+            fail(action, dialog, "cannot change the disk: " + error, kScriptErrorExitCode);
+        return false;
+    }
     case Action::Kind::shot:
         if (!save_window_png(dialog.window, action.text))
             fail(action, dialog, "cannot write the picture " + action.text, kScriptErrorExitCode);

@@ -239,7 +239,7 @@ class Parser {
 
     static bool is_action(const std::string& word) {
         for (const char* a : {"set", "click", "key", "type", "check", "uncheck", "select", "wait",
-                              "screenshot", "shot", "expect"})
+                              "screenshot", "shot", "expect", "disk"})
             if (word == a)
                 return true;
         return false;
@@ -424,10 +424,31 @@ class Parser {
                 !quoted_text(tokens[2], "the text"))
                 return false;
             a.text = tokens[2].text;
+        } else if (word == "disk") {
+            a.kind = Action::Kind::disk;
+            if (!want(2, "a drive and a folder: disk A: \"FOLDER\", or disk A: eject"))
+                return false;
+            const std::string& drive = tokens[1].text;
+            if (tokens[1].quoted || drive.size() != 2 || drive[1] != ':' ||
+                !std::isalpha(static_cast<unsigned char>(drive[0])))
+                return fail(number, "'" + drive + "' is not a drive (A:)");
+            a.number = std::toupper(static_cast<unsigned char>(drive[0]));
+            if (!tokens[2].quoted && lower(tokens[2].text) == "eject") {
+                a.text.clear();
+            } else {
+                if (!quoted_text(tokens[2], "the folder"))
+                    return false;
+                if (tokens[2].text.empty())
+                    return fail(number, "the folder is empty (to take the disk out: disk " +
+                                            drive + " eject)");
+                std::filesystem::path folder(tokens[2].text);
+                a.text = folder.is_absolute() ? folder.string() : (base_dir_ / folder).string();
+            }
         } else {
             return fail(number, "unknown action '" + tokens[0].text +
                                     "' (set, click, key, type, check, uncheck, select, wait, "
-                                    "screenshot, shot, expect; or a new rule: dialog, page, box)");
+                                    "screenshot, shot, expect, disk; or a new rule: dialog, page, "
+                                    "box)");
         }
         script_.rules.back().actions.push_back(std::move(a));
         return true;

@@ -66,6 +66,11 @@
 //                           `message` a message box's text); a TEXT ending in
 //                           '*' checks only the start.  A difference ends the
 //                           run with kExpectationFailedExitCode.
+//   disk L: "FOLDER"        inserts the host folder FOLDER (relative to the
+//                           script's directory, or absolute) as the disk of
+//                           removable drive L: (`w95 disk`); the running
+//                           program sees the new disk at once
+//   disk L: eject           takes the disk out of L:
 // Texts are in double quotes; a quote inside one is written twice (""), and
 // backslashes are plain characters ("C:\WINDOWS").  Relative PNG paths are
 // relative to the script's directory.
@@ -115,13 +120,16 @@ struct KeyStroke {
 };
 
 struct Action {
-    enum class Kind { set, click, key, type, check, uncheck, select, wait, screenshot, shot, expect };
+    enum class Kind {
+        set, click, key, type, check, uncheck, select, wait, screenshot, shot, expect, disk
+    };
     Kind kind = Kind::click;
     int line = 0;
     std::string source; // the line as written, without comment and indentation
     ControlRef control;
-    std::string text;   // set, type, expect; the host path of screenshot and shot
-    int number = 0;     // select's index, wait's milliseconds
+    std::string text;   // set, type, expect; the host path of screenshot, shot and disk
+                        // (disk: empty to eject)
+    int number = 0;     // select's index, wait's milliseconds, disk's drive letter
     KeyStroke key;
 };
 

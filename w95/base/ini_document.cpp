@@ -1,7 +1,12 @@
 // ini_document.cpp: parsing, look-up and line-preserving edits of INI text.
+//
+// A line is read up to its first NUL byte; the bytes after it are kept with
+// the line and written back unchanged while the line is not edited, so one
+// edit never changes a byte of a line it did not touch.
 #include "ini_document.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace w95 {
 
@@ -61,8 +66,10 @@ IniDocument IniDocument::parse(std::string_view text) {
         Line line;
         std::string_view content = text.substr(pos, end - pos);
         size_t nul = content.find('\0');
-        if (nul != std::string_view::npos)
+        if (nul != std::string_view::npos) {
+            line.tail = std::string(content.substr(nul));
             content = content.substr(0, nul);
+        }
         line.text = std::string(content);
         if (end < text.size()) {
             if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
@@ -95,6 +102,7 @@ std::string IniDocument::serialize() const {
     std::string out;
     auto put = [&out](const Line& l) {
         out += l.text;
+        out += l.tail;
         out += l.eol;
     };
     for (const Line& l : preamble_)
@@ -107,12 +115,66 @@ std::string IniDocument::serialize() const {
     return out;
 }
 
+uint64_t IniDocument::NameTable::hash(std::string_view name) {
+    uint64_t h = 1469598103934665603ull; // FNV-1a over the lower-cased bytes
+    for (char c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return h;
+}
+
+void IniDocument::NameTable::reset(size_t count) {
+    size_t size = 8;
+    while (size < count * 2)
+        size *= 2;
+    slots_.assign(size, Slot{});
+}
+
+template <typename NameOf>
+void IniDocument::NameTable::add(std::string_view name, size_t index, NameOf name_of) {
+    uint64_t h = hash(name);
+    size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.index == kEmpty) {
+            slot.hash = h;
+            slot.index = static_cast<uint32_t>(index);
+            return;
+        }
+        if (slot.hash == h && equal_nocase(name_of(slot.index), name))
+            return; // the first of equal names counts
+    }
+}
+
+template <typename NameOf>
+size_t IniDocument::NameTable::find(std::string_view name, NameOf name_of) const {
+    if (slots_.empty())
+        return npos;
+    uint64_t h = hash(name);
+    size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.index == kEmpty)
+            return npos;
+        if (slot.hash == h && equal_nocase(name_of(slot.index), name))
+            return slot.index;
+    }
+}
+
+// The key of an entry line (empty for a line that is not an entry).
+static std::string_view key_of(std::string_view line) {
+    std::string_view key, value;
+    return IniDocument::split_entry(line, key, value) ? key : std::string_view();
+}
+
 void IniDocument::rebuild_index() {
-    section_index_.clear();
+    auto name_of = [this](size_t i) -> std::string_view { return sections_[i].name; };
+    section_index_.reset(sections_.size());
     for (size_t i = 0; i < sections_.size(); ++i)
-        section_index_.emplace(ascii_lower(sections_[i].name), i); // keeps the first
+        section_index_.add(sections_[i].name, i, name_of);
     key_index_.assign(sections_.size(), {});
-    key_index_built_.assign(sections_.size(), false);
 }
 
 bool IniDocument::is_comment_or_blank(std::string_view line) {
@@ -132,9 +194,22 @@ bool IniDocument::split_entry(std::string_view line, std::string_view& key,
     return true;
 }
 
+bool IniDocument::has_utf16_mark() const {
+    const Line* first = !preamble_.empty() ? &preamble_.front()
+                        : !sections_.empty() ? &sections_.front().header
+                                             : nullptr;
+    if (!first)
+        return false;
+    std::string_view start = first->text.size() >= 2 ? std::string_view(first->text).substr(0, 2)
+                                                     : std::string_view();
+    return start == "\xff\xfe" || start == "\xfe\xff";
+}
+
 const IniDocument::Section* IniDocument::find_section(std::string_view name) const {
-    auto it = section_index_.find(ascii_lower(trim_blanks(name)));
-    return it == section_index_.end() ? nullptr : &sections_[it->second];
+    size_t i = section_index_.find(trim_blanks(name), [this](size_t i) -> std::string_view {
+        return sections_[i].name;
+    });
+    return i == NameTable::npos ? nullptr : &sections_[i];
 }
 
 IniDocument::Section* IniDocument::find_section_mutable(std::string_view name) {
@@ -142,18 +217,19 @@ IniDocument::Section* IniDocument::find_section_mutable(std::string_view name) {
 }
 
 size_t IniDocument::entry_index(const Section& s, std::string_view key) const {
-    size_t si = static_cast<size_t>(&s - sections_.data());
-    if (!key_index_built_[si]) {
-        auto& index = key_index_[si];
+    KeyIndex& index = key_index_[static_cast<size_t>(&s - sections_.data())];
+    auto name_of = [&s](size_t i) { return key_of(s.body[i].text); };
+    if (!index.built) {
+        index.first_line.reset(s.body.size());
         for (size_t i = 0; i < s.body.size(); ++i) {
             std::string_view k, v;
             if (split_entry(s.body[i].text, k, v))
-                index.emplace(ascii_lower(k), i);
+                index.first_line.add(k, i, name_of);
         }
-        key_index_built_[si] = true;
+        index.built = true;
     }
-    auto it = key_index_[si].find(ascii_lower(trim_blanks(key)));
-    return it == key_index_[si].end() ? std::string::npos : it->second;
+    size_t i = index.first_line.find(trim_blanks(key), name_of);
+    return i == NameTable::npos ? std::string::npos : i;
 }
 
 std::optional<std::string_view> IniDocument::find_value(std::string_view section,
@@ -231,6 +307,7 @@ bool IniDocument::set_value(std::string_view section, std::string_view key,
         if (old_value == value)
             return false; // the line stays as it was, blanks and all
         s.body[i].text = std::string(old_key) + "=" + std::string(value);
+        s.body[i].tail.clear();
         return true;
     }
     std::string text = std::string(trim_blanks(key)) + "=" + std::string(value);
@@ -248,7 +325,7 @@ bool IniDocument::set_value(std::string_view section, std::string_view key,
     }
     const Line* next = at < s.body.size() ? &s.body[at] : nullptr;
     s.body.insert(s.body.begin() + static_cast<std::ptrdiff_t>(at),
-                  Line{std::move(text), eol_before(eol, next)});
+                  Line{std::move(text), eol_before(eol, next), {}});
     rebuild_index();
     return true;
 }
@@ -287,7 +364,7 @@ void IniDocument::replace_section(std::string_view section, const std::vector<st
     if (s.header.eol.empty())
         s.header.eol = eol;
     for (const std::string& l : lines)
-        s.body.push_back(Line{l, eol});
+        s.body.push_back(Line{l, eol, {}});
     if (!s.body.empty() && !trailing.empty())
         s.body.back().eol = eol_before(eol, &trailing.front());
     for (Line& l : trailing)

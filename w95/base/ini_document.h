@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,11 @@ namespace w95 {
 class IniDocument {
   public:
     struct Line {
-        std::string text; // without its line end; NUL bytes already cut away
+        std::string text; // without its line end, up to its first NUL byte
         std::string eol;  // "\r\n", "\n", "\r" or "" for a last line without one
+        // From the line's first NUL byte to its end: never read, but written
+        // back as it was while the line stays untouched.
+        std::string tail;
     };
     struct Section {
         std::string name;       // as spelled in the header, without brackets
@@ -35,6 +39,11 @@ class IniDocument {
     // Lines before the first section header (never looked up, always kept).
     const std::vector<Line>& preamble() const { return preamble_; }
     const std::vector<Section>& sections() const { return sections_; }
+
+    // True when the text begins with a UTF-16 byte order mark.  Its lines
+    // read as nothing (every second byte is a NUL), and an edit would mix
+    // 8-bit lines into it, so such a file is never edited.
+    bool has_utf16_mark() const;
 
     // The first section of that name, or null.
     const Section* find_section(std::string_view name) const;
@@ -67,6 +76,30 @@ class IniDocument {
     void replace_section(std::string_view section, const std::vector<std::string>& lines);
 
   private:
+    // An open-addressing table from names (compared without regard to ASCII
+    // case) to the index of the first entry of that name.  Slots hold the
+    // name's hash and the index, so a look-up touches one slot run and the
+    // entry it finds, and takes the caller's spelling as it is.
+    class NameTable {
+      public:
+        static constexpr size_t npos = static_cast<size_t>(-1);
+        static uint64_t hash(std::string_view name);
+        // Empties the table and makes room for `count` names.
+        void reset(size_t count);
+        // Adds entry `index` unless a name equal to `name` is there already
+        // (the first one counts).  `name_of(i)` gives the name of entry i.
+        template <typename NameOf> void add(std::string_view name, size_t index, NameOf name_of);
+        template <typename NameOf> size_t find(std::string_view name, NameOf name_of) const;
+
+      private:
+        struct Slot {
+            uint64_t hash = 0;
+            uint32_t index = kEmpty;
+        };
+        static constexpr uint32_t kEmpty = 0xffffffffu;
+        std::vector<Slot> slots_; // a power of two, at most half used
+    };
+
     Section* find_section_mutable(std::string_view name);
     Section& ensure_section(std::string_view name);
     void rebuild_index();
@@ -74,10 +107,14 @@ class IniDocument {
 
     std::vector<Line> preamble_;
     std::vector<Section> sections_;
-    std::unordered_map<std::string, size_t> section_index_; // lower-case name -> first
-    // Per section, lower-case key -> first body line; built when first asked.
-    mutable std::vector<std::unordered_map<std::string, size_t>> key_index_;
-    mutable std::vector<bool> key_index_built_;
+    NameTable section_index_; // name -> first section of that name
+    // Per section, key -> first body line that holds it; built when first
+    // asked.
+    struct KeyIndex {
+        bool built = false;
+        NameTable first_line;
+    };
+    mutable std::vector<KeyIndex> key_index_;
 };
 
 std::string ascii_lower(std::string_view s);

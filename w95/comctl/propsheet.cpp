@@ -56,8 +56,9 @@ SIZE base_units_of(const DialogTemplate& t) {
     return font_base_units(font);
 }
 
-// One page: the caller's descriptor copied (dwSize bytes), its template,
-// and its window once made.
+// One page: the caller's descriptor copied (dwSize bytes, zeros after them
+// up to the full PROPSHEETPAGEA, so a V1 page reads no later field from
+// beyond its end), its template, and its window once made.
 struct SheetPage {
     std::vector<uint64_t> storage; // the copy, 8-byte aligned
     DialogTemplate dialog_template;
@@ -138,17 +139,21 @@ bool WizardSheet::load(const PROPSHEETHEADERA& header) {
     if (start_ >= header.nPages)
         start_ = 0;
 
-    // The array is walked by each page's own size, as the caller laid it out.
+    // The array is walked by each page's own size, as the caller laid it out:
+    // a Windows 95 program's V1 pages, the full PROPSHEETPAGEA, or either
+    // with the caller's own data after it (copied whole, as Windows does).
     const auto* at = reinterpret_cast<const uint8_t*>(header.ppsp);
     for (UINT i = 0; i < header.nPages; ++i) {
-        const auto* given = reinterpret_cast<const PROPSHEETPAGEA*>(at);
-        if (given->dwSize < PROPSHEETPAGEA_V1_SIZE) {
+        DWORD size = 0;
+        std::memcpy(&size, at, sizeof size);
+        if (size < PROPSHEETPAGEA_V1_SIZE) {
             set_last_error(ERROR_INVALID_PARAMETER);
             return false;
         }
         auto page = std::make_unique<SheetPage>();
-        page->storage.assign((given->dwSize + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
-        std::memcpy(page->storage.data(), given, given->dwSize);
+        const size_t stored = std::max<size_t>(size, sizeof(PROPSHEETPAGEA));
+        page->storage.assign((stored + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
+        std::memcpy(page->storage.data(), at, size);
         PROPSHEETPAGEA* copy = page->descriptor();
 
         std::optional<DialogTemplate> parsed;
@@ -174,7 +179,7 @@ bool WizardSheet::load(const PROPSHEETHEADERA& header) {
         page_area_.cx = std::max<LONG>(page_area_.cx, scale(page->dialog_template.cx, base.cx, 4));
         page_area_.cy = std::max<LONG>(page_area_.cy, scale(page->dialog_template.cy, base.cy, 8));
         pages_.push_back(std::move(page));
-        at += given->dwSize;
+        at += size;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // png.cpp: writing surfaces (the virtual screen, bitmaps) as PNG files with
 // libpng, whole or a rectangle of them.
 #include "gdi.h"
+#include "../kernel/temporaries.h"
 
 #include <png.h>
 
@@ -31,17 +32,18 @@ bool save_png(const Surface& surface, const RECT& part, const std::string& host_
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    // Written beside the target and renamed, so no reader sees half a file.
-    const std::string temporary = host_path + ".part";
-    if (!png_image_write_to_file(&image, temporary.c_str(), 0, rgb.data(), width * 3, nullptr)) {
-        std::remove(temporary.c_str());
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), width * 3, nullptr))
         return false;
-    }
-    if (std::rename(temporary.c_str(), host_path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    std::vector<uint8_t> bytes(size);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), width * 3, nullptr))
         return false;
-    }
-    return true;
+    // Written to a fresh temporary beside the target and renamed, so no
+    // reader sees half a file and no existing name is written through.
+    HostTemporary temporary(host_path);
+    return temporary.ok() &&
+           temporary.write_all({reinterpret_cast<const char*>(bytes.data()), size}) &&
+           temporary.commit(false);
 }
 
 bool save_png(const Surface& surface, const std::string& host_path) {

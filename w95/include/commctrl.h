@@ -33,10 +33,13 @@ void WINAPI InitCommonControls(void);
 /* ---- Property sheets in wizard mode ----
  *
  * PropertySheetA runs a wizard: PSH_WIZARD | PSH_PROPSHEETPAGE with an
- * array of PROPSHEETPAGEA.  The structures hold the fields of the Windows 95
- * common controls (the 40-byte forms on 32-bit Windows); on the host their
- * pointers are 8 bytes, so the V1 sizes are the offsets of their ends here.
- * The sheet walks the page array by each page's dwSize, as Windows does. */
+ * array of page descriptors.  PROPSHEETPAGEA holds every field of the later
+ * common controls, as the SDK's does, so a program that strides its array by
+ * sizeof(PROPSHEETPAGEA) while saying dwSize = PROPSHEETPAGEA_V1_SIZE fails
+ * here as it does on Windows: the sheet walks the array by each page's
+ * dwSize.  The Windows 95 part ends with pcRefParent (40 bytes on 32-bit
+ * Windows); the V1 sizes are the offsets of those ends, whatever the
+ * pointer size. */
 
 struct _PSP;
 typedef struct _PSP* HPROPSHEETPAGE;
@@ -61,6 +64,14 @@ typedef struct _PROPSHEETPAGEA {
     LPARAM lParam;
     LPFNPSPCALLBACKA pfnCallback;
     UINT* pcRefParent;
+    /* Later common controls; the sheet reads none of them. */
+    LPCSTR pszHeaderTitle;
+    LPCSTR pszHeaderSubTitle;
+    HANDLE hActCtx;
+    union {
+        HBITMAP hbmHeader;
+        LPCSTR pszbmHeader;
+    };
 } PROPSHEETPAGEA, *LPPROPSHEETPAGEA;
 typedef const PROPSHEETPAGEA* LPCPROPSHEETPAGEA;
 typedef PROPSHEETPAGEA PROPSHEETPAGE;

@@ -1,7 +1,8 @@
 /*
  * shlobj.h of the w95 platform layer: the shell's folder picker, item
  * identifier lists and the shell's task allocator, with the few COM types
- * they need.
+ * they need; the shell link object (IShellLinkA with IPersistFile), which
+ * reads and writes shortcut (.lnk) files.
  *
  * SHBrowseForFolderA shows a modal dialog listing the machine's drives and
  * the folders of the folder it shows (the current directory at first), with
@@ -13,69 +14,12 @@
 #ifndef W95_SHLOBJ_H
 #define W95_SHLOBJ_H
 
+#include <objbase.h>
 #include <windows.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* ---- COM basics ---- */
-
-typedef LONG HRESULT;
-typedef size_t SIZE_T;
-
-#define S_OK ((HRESULT)0L)
-#define S_FALSE ((HRESULT)1L)
-#define E_NOINTERFACE ((HRESULT)0x80004002L)
-#define E_POINTER ((HRESULT)0x80004003L)
-#define E_FAIL ((HRESULT)0x80004005L)
-#define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
-#define E_INVALIDARG ((HRESULT)0x80070057L)
-#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
-#define FAILED(hr) (((HRESULT)(hr)) < 0)
-
-#define STDMETHODCALLTYPE
-
-typedef struct _GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-} GUID, IID;
-typedef IID* LPIID;
-#ifdef __cplusplus
-#define REFIID const IID&
-#else
-#define REFIID const IID*
-#endif
-
-extern const IID IID_IUnknown;
-extern const IID IID_IMalloc;
-
-#ifdef __cplusplus
-} /* extern "C" */
-
-/* The interfaces as C++ classes with their methods in COM's order. */
-struct IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) = 0;
-    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
-    virtual ULONG STDMETHODCALLTYPE Release() = 0;
-};
-
-struct IMalloc : IUnknown {
-    virtual void* STDMETHODCALLTYPE Alloc(SIZE_T cb) = 0;
-    virtual void* STDMETHODCALLTYPE Realloc(void* pv, SIZE_T cb) = 0;
-    virtual void STDMETHODCALLTYPE Free(void* pv) = 0;
-    virtual SIZE_T STDMETHODCALLTYPE GetSize(void* pv) = 0;
-    virtual int STDMETHODCALLTYPE DidAlloc(void* pv) = 0;
-    virtual void STDMETHODCALLTYPE HeapMinimize() = 0;
-};
-
-extern "C" {
-#else
-typedef struct IMalloc IMalloc;
-#endif
-typedef IMalloc* LPMALLOC;
 
 /* ---- Item identifier lists ---- */
 
@@ -126,8 +70,58 @@ LPITEMIDLIST WINAPI SHBrowseForFolderA(LPBROWSEINFOA lpbi);
 #define SHBrowseForFolder SHBrowseForFolderA
 #define SHGetPathFromIDList SHGetPathFromIDListA
 
+/* ---- The shell link ---- */
+
+/* The class and its interface; IPersistFile (objidl.h) saves and loads it. */
+extern const CLSID CLSID_ShellLink;
+extern const IID IID_IShellLinkA;
+
+/* GetPath flags. */
+#define SLGP_SHORTPATH 0x0001
+#define SLGP_UNCPRIORITY 0x0002
+#define SLGP_RAWPATH 0x0004
+
+/* Resolve flags. */
+#define SLR_NO_UI 0x0001
+#define SLR_ANY_MATCH 0x0002
+#define SLR_UPDATE 0x0004
+
 #ifdef __cplusplus
-}
+} /* extern "C" */
+
+/* A shortcut: target path, arguments, working directory, description, icon
+ * location, hot key and show command.  Getters copy at most cch - 1
+ * characters and a terminating zero.  Resolve checks that the target
+ * exists in the machine (S_OK) or not (S_FALSE).  SetRelativePath is
+ * recorded and saved as the relative path of the link; item identifier
+ * lists are not kept (GetIDList gives NULL and S_FALSE). */
+struct IShellLinkA : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetPath(LPSTR pszFile, int cch, WIN32_FIND_DATAA* pfd,
+                                              DWORD fFlags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetIDList(LPITEMIDLIST* ppidl) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetIDList(LPCITEMIDLIST pidl) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDescription(LPSTR pszName, int cch) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetDescription(LPCSTR pszName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetWorkingDirectory(LPSTR pszDir, int cch) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetWorkingDirectory(LPCSTR pszDir) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetArguments(LPSTR pszArgs, int cch) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetArguments(LPCSTR pszArgs) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetHotkey(WORD* pwHotkey) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetHotkey(WORD wHotkey) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetShowCmd(int* piShowCmd) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetShowCmd(int iShowCmd) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetIconLocation(LPSTR pszIconPath, int cch, int* piIcon) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetIconLocation(LPCSTR pszIconPath, int iIcon) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetRelativePath(LPCSTR pszPathRel, DWORD dwReserved) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Resolve(HWND hwnd, DWORD fFlags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPath(LPCSTR pszFile) = 0;
+};
+typedef IShellLinkA IShellLink;
+#define IID_IShellLink IID_IShellLinkA
+
+#else
+typedef struct IShellLinkA IShellLinkA;
 #endif
+typedef IShellLinkA* LPSHELLLINKA;
 
 #endif /* W95_SHLOBJ_H */

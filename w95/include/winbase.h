@@ -1,18 +1,21 @@
 /*
  * winbase.h of the w95 platform layer: processes and the program entry
- * point.  Included by windows.h (through winuser.h); the rest of the kernel
- * is declared in windows.h itself.
+ * point, OpenFile, drive kinds and global memory.  Included by windows.h;
+ * the rest of the kernel is declared in windows.h itself.
  *
  * A process of the layer runs a program of the simulated machine.  A
  * program file in the machine ("C:\TOOLS\KVVIEW.EXE") stands for a host
  * program in one of two forms:
- *   - the file is a host executable (ELF): it is run as it is;
+ *   - the file is a host executable (ELF), a copy of a host program;
  *   - the file is a small text file whose first line is
  *         #w95-host-program HOSTPATH
  *     naming the host executable to run (HOSTPATH absolute, or relative to
  *     the host directory that holds the text file).
- * Any other file (a Windows PE program among them) cannot be run:
- * CreateProcessA fails with ERROR_BAD_EXE_FORMAT.
+ * Only host programs that the machine's owner allows run ([HostPrograms] of
+ * machine.ini, written by `w95 new` or by hand): the copy must have the
+ * bytes of an allowed program, the text file must name one.  Any other file
+ * (a Windows PE program among them) cannot be run: CreateProcessA fails
+ * with ERROR_BAD_EXE_FORMAT.
  *
  * The new process runs in the same machine, with the current directory
  * given (or the caller's), and receives the whole command line.  Its exit
@@ -23,9 +26,19 @@
 #ifndef W95_WINBASE_H
 #define W95_WINBASE_H
 
+#include <string.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Memory blocks.  CopyMemory, like memcpy, is for blocks that do not
+ * overlap; MoveMemory copies overlapping blocks correctly.  FillMemory takes
+ * the length before the fill byte. */
+#define MoveMemory(Destination, Source, Length) memmove((Destination), (Source), (Length))
+#define CopyMemory(Destination, Source, Length) memcpy((Destination), (Source), (Length))
+#define FillMemory(Destination, Length, Fill) memset((Destination), (Fill), (Length))
+#define ZeroMemory(Destination, Length) memset((Destination), 0, (Length))
 
 /* The program's entry point, defined by the program (w95main calls it). */
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);
@@ -90,6 +103,61 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine,
 /* A process or its thread is signalled when the process has ended. */
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+
+/* ---- Files by the old name-based interface ---- */
+
+typedef int HFILE;
+#define HFILE_ERROR ((HFILE)-1)
+#define OFS_MAXPATHNAME 128
+
+typedef struct _OFSTRUCT {
+    BYTE cBytes;
+    BYTE fFixedDisk;
+    WORD nErrCode;
+    WORD Reserved1;
+    WORD Reserved2;
+    CHAR szPathName[OFS_MAXPATHNAME];
+} OFSTRUCT, *LPOFSTRUCT, *POFSTRUCT;
+
+#define OF_EXIST 0x00004000
+
+/* Only OF_EXIST is provided: it tells whether the file exists (TRUE-ish
+ * value, the full path in szPathName) or not (HFILE_ERROR, the error in
+ * nErrCode and GetLastError).  No handle stays open. */
+HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle);
+
+/* ---- Drives ---- */
+
+#define DRIVE_UNKNOWN 0
+#define DRIVE_NO_ROOT_DIR 1
+#define DRIVE_REMOVABLE 2
+#define DRIVE_FIXED 3
+#define DRIVE_REMOTE 4
+#define DRIVE_CDROM 5
+#define DRIVE_RAMDISK 6
+
+/* The kind of a drive: DRIVE_REMOVABLE for a drive the machine marks
+ * removable (A: and B: always), DRIVE_FIXED for the others,
+ * DRIVE_NO_ROOT_DIR for a letter no drive has or a path that is not a
+ * root.  Without a path: the current directory's drive. */
+UINT WINAPI GetDriveTypeA(LPCSTR lpRootPathName);
+
+/* ---- Global memory ---- */
+
+typedef HANDLE HGLOBAL;
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+
+/* Movable memory is a handle that GlobalLock turns into a pointer; fixed
+ * memory is its own pointer.  GlobalFree returns NULL on success and the
+ * handle when it is not one of ours. */
+HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
+LPVOID WINAPI GlobalLock(HGLOBAL hMem);
+BOOL WINAPI GlobalUnlock(HGLOBAL hMem);
+HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
 
 #ifdef __cplusplus
 }

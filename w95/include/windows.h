@@ -51,6 +51,9 @@ typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
 
+typedef wchar_t WCHAR; /* a UTF-16 code unit on Windows; a whole code point here */
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
 typedef CHAR* LPSTR;
 typedef const CHAR* LPCSTR;
 typedef void* LPVOID;
@@ -61,6 +64,8 @@ typedef DWORD* LPDWORD;
 typedef LONG* LPLONG;
 typedef BOOL* LPBOOL;
 typedef UINT* LPUINT;
+typedef UINT* PUINT;
+typedef size_t SIZE_T;
 typedef int* LPINT;
 typedef WORD* LPWORD;
 
@@ -147,6 +152,8 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define ERROR_TOO_MANY_OPEN_FILES 4L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
+#define ERROR_BAD_FORMAT 11L
+#define ERROR_INVALID_DATA 13L
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_OUTOFMEMORY 14L
 #define ERROR_INVALID_DRIVE 15L
@@ -155,6 +162,7 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define ERROR_NO_MORE_FILES 18L
 #define ERROR_WRITE_PROTECT 19L
 #define ERROR_NOT_READY 21L
+#define ERROR_WRITE_FAULT 29L
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_LOCK_VIOLATION 33L
 #define ERROR_HANDLE_DISK_FULL 39L
@@ -195,6 +203,20 @@ int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
 LPSTR WINAPI lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength);
 int WINAPIV wsprintfA(LPSTR lpOut, LPCSTR lpFmt, ...);
 int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist);
+
+/* Code pages.  The machine's ANSI code page is 1252 (Western European);
+ * CP_UTF8 is also understood, any other fails with ERROR_INVALID_PARAMETER.
+ * As documented: a source length of -1 means "up to and including the
+ * terminating zero"; a destination size of 0 returns the size needed; a
+ * destination too small fails with ERROR_INSUFFICIENT_BUFFER. */
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x00000001
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
+                               int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar);
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr,
+                               int cchWideChar, LPSTR lpMultiByteStr, int cbMultiByte,
+                               LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
 
 /* ---- Kernel: files and directories ---- */
 
@@ -366,5 +388,6 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
 #include <wingdi.h>
 #include <winuser.h>
 #include <winbase.h>
+#include <winver.h>
 
 #endif /* W95_WINDOWS_H */

@@ -6,6 +6,7 @@
 #include "kernel.h"
 #include "machine.h"
 #include "path.h"
+#include "temporaries.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -94,35 +95,18 @@ std::string followed_host(const ResolvedPath& rp) {
 }
 
 // Copies through a fresh temporary file in the target's directory, renamed
-// over the target at the end.  The temporary is made with O_EXCL, so a link
-// of that name can never send the bytes elsewhere.
+// over the target at the end.  The temporary is created exclusively, so a
+// link of that name can never send the bytes elsewhere, and the machine never
+// sees it, even when the copy is killed midway (temporaries.h).
 bool copy_host_file(const std::string& from, const std::string& to) {
     std::string content;
     if (!read_host_file(from, content))
         return false;
-    std::string tmp = parent_of(to) + "/~w95copyXXXXXX";
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0)
+    HostTemporary tmp(to);
+    if (!tmp.ok())
         return false;
-    fchmod(fd, 0644); // what CreateFileA gives a new file (mkostemp makes 0600)
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    bool ok = done == content.size();
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(tmp.c_str(), to.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        int saved = errno;
-        unlink(tmp.c_str());
-        errno = saved;
-    }
-    return ok;
+    fchmod(tmp.fd(), 0644); // what CreateFileA gives a new file, whatever the umask
+    return tmp.write_all(content) && tmp.commit(false);
 }
 
 // The Win32 error for a failed write or create, from errno.
@@ -166,18 +150,29 @@ struct FileState : KernelObject {
     }
 };
 
-// What a search reports for one entry of a directory on `drive`.  A link
-// whose target stays within the drive shows its target; any other link shows
-// only itself.
+// How links look to Win32 callers.  Windows 95 knew no links, so a host
+// link is shown as a plain file or as what it points to, never as a
+// directory: a link to a file within its drive shows that file (its size,
+// times and attributes); a link to a directory, and any link that leads off
+// its drive or nowhere, shows itself, a file of no size.  So no walk of the
+// tree (the searches, GetFileAttributesA) enters a link: removing a tree
+// that holds a link to another part of the drive removes the link only, and
+// links that lead back up ("a -> .") cannot make a walk go on for ever.  A
+// path that names a directory through a link still reaches it
+// ("C:\LINK\FILE.TXT"), and DeleteFileA removes the link itself.
+bool is_link_to_directory(const ResolvedPath& rp) { return rp.is_link && rp.is_dir; }
+
+// What a search reports for one entry of a directory on `drive`.
 WIN32_FIND_DATAA find_data_for(char drive, const std::string& entry_host, const std::string& name,
                                const std::string& alias) {
     WIN32_FIND_DATAA fd;
     std::memset(&fd, 0, sizeof fd);
     std::string host = entry_host;
-    struct stat st;
+    struct stat st, target_st;
     std::string target;
     if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-        link_target_within(drive, host, target))
+        link_target_within(drive, host, target) && stat(target.c_str(), &target_st) == 0 &&
+        !S_ISDIR(target_st.st_mode))
         host = target;
     struct statx sx;
     if (statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW,
@@ -192,7 +187,7 @@ WIN32_FIND_DATAA find_data_for(char drive, const std::string& entry_host, const 
         fd.ftLastWriteTime = to_filetime(to_ts(sx.stx_mtime));
         fd.ftCreationTime = to_filetime(to_ts((sx.stx_mask & STATX_BTIME) ? sx.stx_btime
                                                                           : sx.stx_mtime));
-        if (!S_ISDIR(sx.stx_mode)) {
+        if (!S_ISDIR(sx.stx_mode) && !S_ISLNK(sx.stx_mode)) {
             fd.nFileSizeLow = static_cast<DWORD>(sx.stx_size);
             fd.nFileSizeHigh = static_cast<DWORD>(sx.stx_size >> 32);
         }
@@ -330,11 +325,17 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
         set_last_error(ERROR_CURRENT_DIRECTORY);
         return FALSE;
     }
+    struct stat removed;
+    const bool identified = lstat(rp.host.c_str(), &removed) == 0;
     if (rmdir(rp.host.c_str()) != 0) {
         set_last_error(errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY
                                                              : ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    if (identified)
+        discard_directory_aliases(static_cast<unsigned long long>(removed.st_dev),
+                                  static_cast<unsigned long long>(removed.st_ino));
+    forget_directory(rp.host);
     forget_directory(parent_of(rp.host));
     return TRUE;
 }
@@ -447,6 +448,8 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
         set_last_error(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
+    if (is_link_to_directory(rp))
+        return host_attributes(rp.host); // the link itself
     return host_attributes(followed_host(rp));
 }
 
@@ -458,6 +461,8 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
         set_last_error(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
+    if (is_link_to_directory(rp))
+        return TRUE; // the link itself, a file with no attributes of its own
     if (!set_host_attributes(followed_host(rp), dwFileAttributes)) {
         set_last_error(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -499,10 +504,12 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
     if (!pattern.empty()) {
         if (!rp.is_root) {
             // Directories other than a root list themselves and their parent.
+            // "." is the directory itself, also where a link led to it.
             for (const char* dots : {".", ".."})
                 if (wildcard_match(pattern, dots))
                     state->results.push_back(find_data_for(
-                        rp.drive, std::string(dots) == "." ? rp.host : parent_of(rp.host), dots,
+                        rp.drive,
+                        std::string(dots) == "." ? followed_host(rp) : parent_of(rp.host), dots,
                         ""));
         }
         for (const DirEntry& e : list_directory(rp.host)) {

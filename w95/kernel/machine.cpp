@@ -3,7 +3,10 @@
 
 #include "../base/ini_document.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +82,124 @@ const char kDefaultRegistry[] =
     "\"Fonts\"=\"C:\\\\WINDOWS\\\\FONTS\"\r\n"
     "\r\n";
 
+// ---- The settings of machine.ini and their ranges ----
+
+// A whole number of at most 20 decimal digits within [min, max].
+bool number_in_range(std::string_view text, uint64_t min, uint64_t max, uint64_t& out) {
+    if (text.empty() || text.size() > 20)
+        return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    out = value;
+    return value >= min && value <= max;
+}
+
+bool is_drive_letter(std::string_view key) {
+    return key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0]));
+}
+
+bool has_control_character(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 32)
+            return true;
+    return false;
+}
+
+// Checks every value of machine.ini against its range; false with a message
+// that names the file, the key and what the key allows.  Missing keys take
+// their defaults; keys this version does not know are left alone.
+bool check_settings(const IniDocument& ini, const std::string& file, std::string& error) {
+    auto fail = [&](const std::string& section, std::string_view key, std::string_view value,
+                    const std::string& allowed) {
+        std::string shown(value.substr(0, 40));
+        if (value.size() > shown.size())
+            shown += "...";
+        error = file + ": [" + section + "] " + std::string(key) + "=" + shown +
+                " is out of range: " + allowed;
+        return false;
+    };
+    uint64_t number = 0;
+    const struct {
+        const char* key;
+        int min, max;
+    } screen[] = {{"ScreenWidth", kMinScreenWidth, kMaxScreenWidth},
+                  {"ScreenHeight", kMinScreenHeight, kMaxScreenHeight}};
+    for (const auto& s : screen) {
+        auto value = ini.find_value("Machine", s.key);
+        if (value && !number_in_range(*value, static_cast<uint64_t>(s.min),
+                                      static_cast<uint64_t>(s.max), number))
+            return fail("Machine", s.key, *value,
+                        "a whole number of pixels from " + std::to_string(s.min) + " to " +
+                            std::to_string(s.max));
+    }
+    if (auto value = ini.find_value("Machine", "Adapter"))
+        if (value->size() > kMaxAdapterLength)
+            return fail("Machine", "Adapter", *value,
+                        "a text of at most " + std::to_string(kMaxAdapterLength) + " characters");
+    if (auto value = ini.find_value("Machine", "WindowsDir")) {
+        const std::string_view v = *value;
+        const bool full_path = v.size() >= 3 && is_drive_letter(v.substr(0, 1)) && v[1] == ':' &&
+                               v[2] == '\\' &&
+                               v.find_first_of("/<>:\"|?*", 2) == std::string_view::npos;
+        if (!v.empty() &&
+            (!full_path || v.size() > kMaxWindowsDirLength || has_control_character(v)))
+            return fail("Machine", "WindowsDir", v,
+                        "a full Windows path such as C:\\WINDOWS, of at most " +
+                            std::to_string(kMaxWindowsDirLength) + " characters");
+    }
+    if (auto value = ini.find_value("Machine", "Removable"))
+        for (char c : *value)
+            if (!std::isalpha(static_cast<unsigned char>(c)))
+                return fail("Machine", "Removable", *value, "drive letters A to Z, such as DE");
+    const struct {
+        const char* section;
+        const char* allowed;
+    } lettered[] = {{"Drives", "a host directory of at most 4095 bytes, or nothing"},
+                    {"FreeSpace", "a whole number of bytes from 0 to 18446744073709551615"}};
+    for (const auto& l : lettered) {
+        const IniDocument::Section* s = ini.find_section(l.section);
+        if (!s)
+            continue;
+        for (const IniDocument::Line& line : s->body) {
+            std::string_view key, value;
+            if (!IniDocument::split_entry(line.text, key, value))
+                continue;
+            if (!is_drive_letter(key))
+                return fail(l.section, key, value,
+                            std::string("the key must be a drive letter A to Z (") + l.allowed +
+                                " as its value)");
+            const bool drives = std::string(l.section) == "Drives";
+            const bool ok = drives ? value.size() <= kMaxHostPathLength &&
+                                         !has_control_character(value)
+                                   : number_in_range(value, 0, UINT64_MAX, number);
+            if (!ok)
+                return fail(l.section, key, value, l.allowed);
+        }
+    }
+    if (const IniDocument::Section* s = ini.find_section("HostPrograms")) {
+        for (const IniDocument::Line& line : s->body) {
+            std::string_view key, value;
+            if (!IniDocument::split_entry(line.text, key, value))
+                continue;
+            if (key.size() != 5 || !std::equal(key.begin(), key.end(), "allow", [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == b;
+                }) || value.empty() || value[0] != '/' || value.size() > kMaxHostPathLength ||
+                has_control_character(value))
+                return fail("HostPrograms", key, value,
+                            "Allow= lines, each an absolute host path of a program or a folder "
+                            "of programs, of at most 4095 bytes");
+        }
+    }
+    return true;
+}
+
 const char kWinIni[] = "[windows]\r\nload=\r\nrun=\r\n\r\n[Desktop]\r\nWallpaper=(None)\r\n";
 const char kSystemIni[] = "[boot]\r\nshell=Explorer.exe\r\n\r\n[386Enh]\r\n";
 
@@ -96,32 +217,6 @@ bool read_host_file(const std::string& path, std::string& out) {
     bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
-}
-
-bool write_host_file_atomic(const std::string& path, const std::string& content) {
-    std::string tmp = path + ".tmp" + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n <= 0) {
-            close(fd);
-            unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
 }
 
 std::string Machine::default_dir() {
@@ -179,11 +274,16 @@ bool Machine::load(const std::string& dir, std::string& error) {
         return false;
     }
     IniDocument ini = IniDocument::parse(text);
+    if (!check_settings(ini, dir_ + "/machine.ini", error))
+        return false;
     adapter_ = std::string(ini.find_value("Machine", "Adapter").value_or(""));
     if (auto w = ini.find_value("Machine", "WindowsDir"); w && !w->empty())
         windows_dir_ = std::string(*w);
     screen_width_ = std::atoi(std::string(ini.find_value("Machine", "ScreenWidth").value_or("640")).c_str());
     screen_height_ = std::atoi(std::string(ini.find_value("Machine", "ScreenHeight").value_or("480")).c_str());
+    for (char c : ini.find_value("Machine", "Removable").value_or(""))
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            removable_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (screen_width_ <= 0)
         screen_width_ = 640;
     if (screen_height_ <= 0)
@@ -214,6 +314,13 @@ bool Machine::load(const std::string& dir, std::string& error) {
             free_caps_[letter] = std::strtoull(std::string(value).c_str(), nullptr, 10);
         }
     }
+    if (const IniDocument::Section* s = ini.find_section("HostPrograms")) {
+        for (const IniDocument::Line& l : s->body) {
+            std::string_view key, value;
+            if (IniDocument::split_entry(l.text, key, value))
+                host_programs_.emplace_back(value);
+        }
+    }
     if (!drives_.count('C')) {
         error = dir_ + "/machine.ini maps no C: drive";
         return false;
@@ -226,6 +333,9 @@ std::optional<std::string> Machine::drive_root(char letter) const {
     auto it = drives_.find(letter);
     if (it == drives_.end())
         return std::nullopt;
+    if (is_removable(letter))
+        if (std::optional<std::string> disk = inserted_disk(dir_, letter))
+            return disk;
     return it->second;
 }
 
@@ -249,6 +359,18 @@ bool Machine::create(const std::string& dir_in, const MachineOptions& options,
     struct stat st;
     if (stat((dir + "/machine.ini").c_str(), &st) == 0) {
         error = dir + " already holds a machine";
+        return false;
+    }
+    if (options.screen_width < kMinScreenWidth || options.screen_width > kMaxScreenWidth ||
+        options.screen_height < kMinScreenHeight || options.screen_height > kMaxScreenHeight) {
+        error = "the screen must be from " + std::to_string(kMinScreenWidth) + "x" +
+                std::to_string(kMinScreenHeight) + " to " + std::to_string(kMaxScreenWidth) + "x" +
+                std::to_string(kMaxScreenHeight) + " pixels";
+        return false;
+    }
+    if (options.adapter.size() > kMaxAdapterLength) {
+        error = "the adapter's description may have at most " +
+                std::to_string(kMaxAdapterLength) + " characters";
         return false;
     }
     static const char* const kTree[] = {
@@ -277,6 +399,13 @@ bool Machine::create(const std::string& dir_in, const MachineOptions& options,
     ini += "WindowsDir=C:\\WINDOWS\r\n";
     ini += "ScreenWidth=" + std::to_string(options.screen_width) + "\r\n";
     ini += "ScreenHeight=" + std::to_string(options.screen_height) + "\r\n";
+    std::string removable;
+    for (char c : options.removable)
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            removable += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!removable.empty())
+        ini += "; Drives besides A: and B: whose disk can be changed (w95 disk).\r\nRemovable=" +
+               removable + "\r\n";
     ini += "\r\n; Drive letters and the host directories behind them; an empty value is\r\n"
            "; a drive with no disk in it.\r\n[Drives]\r\n";
     std::map<char, std::string> drives = options.drives;
@@ -293,6 +422,11 @@ bool Machine::create(const std::string& dir_in, const MachineOptions& options,
     ini += "\r\n; Most free bytes each drive reports (none: what the host has).\r\n[FreeSpace]\r\n";
     for (const auto& [letter, cap] : options.free_caps)
         ini += std::string(1, letter) + "=" + std::to_string(cap) + "\r\n";
+    ini += "\r\n; Host programs that program files of this machine may stand for: one\r\n"
+           "; Allow= line for each executable or folder of executables.  A program\r\n"
+           "; file naming any other host program cannot run.\r\n[HostPrograms]\r\n";
+    for (const std::string& allowed : options.host_programs)
+        ini += "Allow=" + absolute(allowed) + "\r\n";
 
     // Windows 95 keeps the installed display adapter's description with the
     // display class; the setup services library reads it there.

@@ -1,14 +1,25 @@
 // path.cpp: resolving Windows paths to host paths, 8.3 aliases, the current
-// directory.  Owns the per-process directory listing cache, the aliases kept
-// with each directory and the current directory.
+// directory.  Owns the per-process directory listing cache, the machine's
+// store of the aliases given out in each directory, and the current
+// directory.
+//
+// A cached listing is used while it is known to be current: for a watched
+// directory (dir_watch.h) while its identity and time are unchanged and the
+// kernel reported no change, or only changes to names the cache can bring
+// up to date one by one; for an unwatched one while its identity and time are
+// unchanged and that time lies far enough in the past to be trusted.
 #include "path.h"
 
 #include "../base/ini_document.h"
+#include "dir_watch.h"
 #include "machine.h"
+#include "temporaries.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,8 +27,8 @@
 #include <fcntl.h>
 #include <map>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace w95 {
@@ -28,7 +39,9 @@ struct ListingCacheEntry {
     struct timespec mtime {};
     struct timespec read_at {}; // when the listing was read
     ino_t inode = 0;
-    std::vector<DirEntry> entries;
+    dev_t device = 0;
+    bool watched = false;          // changes are reported by dir_watch
+    std::vector<DirEntry> entries; // sorted by name
 };
 
 // A directory changed this shortly before its listing was read may change
@@ -36,13 +49,18 @@ struct ListingCacheEntry {
 // listing is never trusted.
 const time_t kRacySeconds = 2;
 
-// The aliases given out in a directory, kept with the directory itself (an
-// extended attribute holding "ALIAS\0NAME\0" pairs).  An alias, once seen,
-// stays with its name while the name exists, as on a VFAT disk, even when
-// other names with the same basis come and go.  Where the attribute cannot be
-// kept (a read-only medium), aliases follow from the names and their order of
-// creation alone.
-const char kAliasesXattr[] = "user.w95.aliases";
+// The aliases given out in a host directory are kept by the machine, never in
+// the directory itself: a distribution may be read-only, or shared by several
+// machines, and must not be written to by listing it.  The store is
+// <machine>/state/aliases/, one file per directory named by the directory's
+// identity on the host (device and inode, so a directory keeps its aliases
+// when it is renamed or moved within its file system), holding "ALIAS\0NAME\0"
+// pairs for every name whose alias is not the name itself.  A file is
+// replaced whole (a new file renamed over it) while the store's lock file is
+// held, so processes of the machine never see a torn list or lose an alias
+// another one gave out.  There is no limit to how many names a directory has.
+const char kAliasStore[] = "aliases";
+const char kAliasStoreLock[] = "lock";
 
 // The longest name a directory entry can have.
 const size_t kMaxComponent = 255;
@@ -142,13 +160,54 @@ bool born_before(const Listed& a, const Listed& b) {
     return a.entry.name < b.entry.name;
 }
 
-std::map<std::string, std::string> read_kept_aliases(const std::string& host_dir) {
+std::string alias_store_dir() {
+    return Machine::current().state_dir() + "/" + kAliasStore;
+}
+
+std::string alias_store_file(unsigned long long device, unsigned long long inode) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/%llx-%llx", device, inode);
+    return alias_store_dir() + name;
+}
+
+// The store's lock, held for as long as the object lives.  Not held when
+// the machine's state cannot be written; then aliases are given out as if
+// nothing had been kept, and none is kept.
+class AliasStoreLock {
+  public:
+    AliasStoreLock() {
+        mkdir(Machine::current().state_dir().c_str(), 0755);
+        const std::string dir = alias_store_dir();
+        mkdir(dir.c_str(), 0755);
+        fd_ = open((dir + "/" + kAliasStoreLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0)
+            return;
+        int r;
+        do {
+            r = flock(fd_, LOCK_EX);
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~AliasStoreLock() {
+        if (fd_ >= 0)
+            close(fd_); // lets go of the lock
+    }
+    AliasStoreLock(const AliasStoreLock&) = delete;
+    AliasStoreLock& operator=(const AliasStoreLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+std::map<std::string, std::string> read_kept_aliases(const std::string& store_file) {
     std::map<std::string, std::string> kept; // name -> alias
-    std::vector<char> buf(65536);
-    ssize_t n = getxattr(host_dir.c_str(), kAliasesXattr, buf.data(), buf.size());
-    if (n <= 0)
+    std::string value;
+    if (!read_host_file(store_file, value))
         return kept;
-    std::string value(buf.data(), static_cast<size_t>(n));
     for (size_t pos = 0; pos < value.size();) {
         size_t alias_end = value.find('\0', pos);
         if (alias_end == std::string::npos)
@@ -163,7 +222,8 @@ std::map<std::string, std::string> read_kept_aliases(const std::string& host_dir
     return kept;
 }
 
-void keep_aliases(const std::string& host_dir, const std::map<std::string, std::string>& aliases) {
+bool keep_aliases(const std::string& store_file,
+                  const std::map<std::string, std::string>& aliases) {
     std::string value;
     for (const auto& [name, alias] : aliases) {
         value += alias;
@@ -172,53 +232,107 @@ void keep_aliases(const std::string& host_dir, const std::map<std::string, std::
         value += '\0';
     }
     if (value.empty())
-        removexattr(host_dir.c_str(), kAliasesXattr);
-    else
-        setxattr(host_dir.c_str(), kAliasesXattr, value.data(), value.size(), 0);
-    // A medium that keeps no attributes: the aliases follow from the names.
+        return unlink(store_file.c_str()) == 0 || errno == ENOENT;
+    return write_host_file_atomic(store_file, value);
 }
 
-// Gives every entry its alias.  A name that is 8.3 is its own alias; a long
-// name keeps the alias kept for it in the directory, else gets the lowest
-// free "~N" of its basis, earlier-created names first.
-void compute_aliases(const std::string& host_dir, std::vector<Listed>& listed) {
+// True when `alias` is one that `name` may have: its own name upper-cased
+// when it is an 8.3 name, or a numbered alias of its basis.
+bool alias_allowed(const std::string& alias, const std::string& name) {
+    if (is_short_name(name)) {
+        std::string own = name;
+        std::transform(own.begin(), own.end(), own.begin(), upper);
+        if (alias == own)
+            return true;
+    }
+    return alias_fits(alias, name);
+}
+
+// Gives every entry of a directory its alias; the aliases are unique within
+// the directory.
+//   1. An 8.3 name in upper case is its own alias: a look-up finds a name as
+//      stored before any alias, so no other entry could use it.
+//   2. A name keeps the alias the store holds for it, while that is still
+//      one it may have and no entry of step 1 took it.
+//   3. Another 8.3 name (other case) gets its name upper-cased when free:
+//      "setup.inf" is SETUP.INF, and of "setup.inf" and "Setup.inf" the
+//      first to get it keeps it; the other gets a numbered alias.
+//   4. Every other name gets the lowest free "~N" of its basis, names
+//      created earlier first.
+// The store is written only when an entry got an alias it did not hold; the
+// pairs of names that have gone are dropped then.  Until a name is listed
+// again after it has gone, its alias is not given to anyone else.
+void compute_aliases(const struct stat& dir, std::vector<Listed>& listed) {
     std::sort(listed.begin(), listed.end(), born_before);
-    std::set<std::string> taken;
+    std::set<std::string> given;
     for (Listed& l : listed) {
         DirEntry& e = l.entry;
-        if (is_short_name(e.name)) {
-            e.alias = e.name;
-            std::transform(e.alias.begin(), e.alias.end(), e.alias.begin(), upper);
-            taken.insert(e.alias);
+        std::string own = e.name;
+        std::transform(own.begin(), own.end(), own.begin(), upper);
+        if (is_short_name(e.name) && own == e.name) {
+            e.alias = own;
+            given.insert(own);
         }
     }
-    std::map<std::string, std::string> kept = read_kept_aliases(host_dir);
+    // Every name its own alias: the store has nothing to give or keep.
+    if (std::all_of(listed.begin(), listed.end(),
+                    [](const Listed& l) { return !l.entry.alias.empty(); }))
+        return;
+    AliasStoreLock lock;
+    const std::string store_file = alias_store_file(static_cast<unsigned long long>(dir.st_dev),
+                                                    static_cast<unsigned long long>(dir.st_ino));
+    std::map<std::string, std::string> kept;
+    if (lock.held())
+        kept = read_kept_aliases(store_file);
     for (Listed& l : listed) {
         DirEntry& e = l.entry;
         auto it = kept.find(e.name);
-        if (e.alias.empty() && it != kept.end() && alias_fits(it->second, e.name) &&
-            taken.insert(it->second).second)
+        if (e.alias.empty() && it != kept.end() && alias_allowed(it->second, e.name) &&
+            given.insert(it->second).second)
             e.alias = it->second;
     }
-    std::map<std::string, std::string> now;
     for (Listed& l : listed) {
         DirEntry& e = l.entry;
-        if (is_short_name(e.name))
+        if (!e.alias.empty() || !is_short_name(e.name))
             continue;
+        std::string own = e.name;
+        std::transform(own.begin(), own.end(), own.begin(), upper);
+        if (given.insert(own).second)
+            e.alias = own;
+    }
+    std::map<std::string, std::string> now;
+    bool changed = false;
+    for (Listed& l : listed) {
+        DirEntry& e = l.entry;
         if (e.alias.empty()) {
             std::string base, ext;
             alias_basis(e.name, base, ext);
             for (unsigned n = 1; e.alias.empty(); ++n) {
                 std::string candidate = numbered_alias(base, ext, n);
-                if (taken.insert(candidate).second)
+                if (given.insert(candidate).second)
                     e.alias = candidate;
             }
         }
+        if (e.alias == e.name)
+            continue;
         now[e.name] = e.alias;
+        auto it = kept.find(e.name);
+        if (it == kept.end() || it->second != e.alias)
+            changed = true;
     }
-    if (now != kept)
-        keep_aliases(host_dir, now);
+    if (changed && lock.held())
+        keep_aliases(store_file, now); // when this fails, nothing was kept: as without a store
 }
+
+} // namespace
+
+void discard_directory_aliases(unsigned long long device, unsigned long long inode) {
+    AliasStoreLock lock;
+    if (lock.held())
+        unlink(alias_store_file(device, inode).c_str());
+}
+
+namespace {
 
 bool host_realpath(const std::string& path, std::string& out) {
     char buf[PATH_MAX];
@@ -249,11 +363,13 @@ const DirEntry* find_entry(const std::vector<DirEntry>& entries, const std::stri
     for (const DirEntry& e : entries)
         if (e.name == name)
             return &e;
-    for (const DirEntry& e : entries)
-        if (equal_nocase(e.name, name))
-            return &e;
+    // Aliases before names in other case: an alias is unique in its
+    // directory, and names that differ only in case have different aliases.
     for (const DirEntry& e : entries)
         if (equal_nocase(e.alias, name))
+            return &e;
+    for (const DirEntry& e : entries)
+        if (equal_nocase(e.name, name))
             return &e;
     return nullptr;
 }
@@ -348,30 +464,112 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
     return match(match, 0, 0);
 }
 
+namespace {
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool by_name(const DirEntry& e, const std::string& name) { return e.name < name; }
+
+// Brings a watched listing up to date with the names the kernel reported
+// changed, each taken as it is now on the host.  Only changes that leave
+// every other entry's alias as it was are made here: an entry that is its
+// own alias (an upper-case 8.3 name) coming, going or changing its kind, a
+// new one only when no other entry has its name as alias.  False for any
+// other change: the caller reads the directory whole, so the aliases are
+// given out as compute_aliases() gives them.
+bool apply_name_changes(const std::string& host_dir, std::vector<DirEntry>& entries,
+                        std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const std::string& name : names) {
+        if (name == "." || name == ".." || is_layer_temporary_name(name))
+            continue;
+        auto at = std::lower_bound(entries.begin(), entries.end(), name, by_name);
+        const bool listed = at != entries.end() && at->name == name;
+        if (listed && at->alias != at->name)
+            return false;
+        struct stat st;
+        if (lstat((host_dir + "/" + name).c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return false;
+            if (listed)
+                entries.erase(at);
+            continue;
+        }
+        if (!listed) {
+            if (!is_short_name(name))
+                return false;
+            for (char c : name)
+                if (upper(c) != c)
+                    return false;
+            for (const DirEntry& e : entries)
+                if (e.alias == name)
+                    return false;
+            DirEntry added;
+            added.name = name;
+            added.alias = name;
+            at = entries.insert(at, std::move(added));
+        }
+        at->is_dir = S_ISDIR(st.st_mode);
+        at->is_link = S_ISLNK(st.st_mode);
+    }
+    return true;
+}
+
+} // namespace
+
 const std::vector<DirEntry>& list_directory(const std::string& host_dir) {
     static const std::vector<DirEntry> empty;
+    auto& cache = listing_cache();
     struct stat st;
     if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        listing_cache().erase(host_dir);
+        cache.erase(host_dir);
+        unwatch_directory(host_dir);
         return empty;
     }
-    auto& cache = listing_cache();
     auto it = cache.find(host_dir);
-    if (it != cache.end() && it->second.inode == st.st_ino &&
-        it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
-        it->second.mtime.tv_nsec == st.st_mtim.tv_nsec &&
-        it->second.read_at.tv_sec - st.st_mtim.tv_sec >= kRacySeconds)
-        return it->second.entries;
+    if (it != cache.end() && it->second.inode == st.st_ino && it->second.device == st.st_dev) {
+        ListingCacheEntry& cached = it->second;
+        if (cached.watched) {
+            std::vector<std::string> names;
+            switch (take_directory_changes(host_dir, names)) {
+            case DirectoryChanges::none:
+                // A time changed without a change seen: a file system whose
+                // changes inotify does not see (a network one).
+                if (same_time(cached.mtime, st.st_mtim))
+                    return cached.entries;
+                break;
+            case DirectoryChanges::names:
+                if (apply_name_changes(host_dir, cached.entries, names)) {
+                    cached.mtime = st.st_mtim;
+                    return cached.entries;
+                }
+                break;
+            case DirectoryChanges::unwatched:
+            case DirectoryChanges::unknown:
+                break;
+            }
+        } else if (same_time(cached.mtime, st.st_mtim) &&
+                   cached.read_at.tv_sec - st.st_mtim.tv_sec >= kRacySeconds) {
+            return cached.entries;
+        }
+    }
 
     ListingCacheEntry entry;
     entry.mtime = st.st_mtim;
     entry.inode = st.st_ino;
+    entry.device = st.st_dev;
+    // Watched before it is read, so that no later change goes unseen.
+    entry.watched = watch_directory(host_dir);
     clock_gettime(CLOCK_REALTIME, &entry.read_at);
     std::vector<Listed> listed;
     if (DIR* d = opendir(host_dir.c_str())) {
         while (struct dirent* de = readdir(d)) {
             std::string name = de->d_name;
-            if (name == "." || name == "..")
+            // The layer's own temporaries are no part of the machine.
+            if (name == "." || name == ".." || is_layer_temporary_name(name))
                 continue;
             Listed l;
             l.entry.name = name;
@@ -389,7 +587,7 @@ const std::vector<DirEntry>& list_directory(const std::string& host_dir) {
         }
         closedir(d);
     }
-    compute_aliases(host_dir, listed);
+    compute_aliases(st, listed);
     std::sort(listed.begin(), listed.end(),
               [](const Listed& a, const Listed& b) { return a.entry.name < b.entry.name; });
     for (Listed& l : listed)
@@ -399,7 +597,14 @@ const std::vector<DirEntry>& list_directory(const std::string& host_dir) {
     return slot.entries;
 }
 
-void forget_directory(const std::string& host_dir) { listing_cache().erase(host_dir); }
+// A watched directory's changes come from the kernel, whoever made them;
+// only an unwatched one must be read again.
+void forget_directory(const std::string& host_dir) {
+    auto& cache = listing_cache();
+    auto it = cache.find(host_dir);
+    if (it != cache.end() && !it->second.watched)
+        cache.erase(it);
+}
 
 std::string drive_host_root(char letter) {
     auto root = Machine::current().drive_root(letter);

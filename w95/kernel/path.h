@@ -50,13 +50,21 @@ struct DirEntry {
 };
 
 // The entries of a host directory with their aliases, sorted by name.  An
-// alias is kept with the directory once given, so it stays with its name while
-// the name exists, whatever other names come and go, and every process sees
-// the same.  A new long name gets the lowest free "~N" of its basis (names
-// created earlier first); on a medium that keeps nothing, aliases follow from
-// the names and their order of creation alone.
+// alias, once given, stays with its name for as long as the name exists,
+// whatever other names come and go and however many names the directory
+// holds, and every process of the machine sees the same: the machine keeps
+// the aliases (state/aliases), never the directory, so listing a read-only or
+// shared distribution writes nothing into it.  An 8.3 name is its own alias
+// upper-cased; names that differ only in case never share an alias (the
+// later one gets a numbered alias).  A new long name gets the lowest free
+// "~N" of its basis (names created earlier first).  Renaming or moving a file
+// gives it a new name, which gets an alias of its own in its directory; the
+// old alias is free again once a listing no longer shows the old name.
 const std::vector<DirEntry>& list_directory(const std::string& host_dir);
 void forget_directory(const std::string& host_dir); // after a change made by us
+// Drops the aliases kept for a directory that has been removed (by its host
+// identity), so that a new directory given the same identity starts afresh.
+void discard_directory_aliases(unsigned long long device, unsigned long long inode);
 
 // True when `name` is a valid 8.3 name when upper-cased.
 bool is_short_name(const std::string& name);

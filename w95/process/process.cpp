@@ -19,9 +19,11 @@
 #include <mutex>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,10 +193,41 @@ std::string take_variable(const char* name, bool& present) {
     return out;
 }
 
+// The host loader's search path for the libraries a program needs at load
+// time (SVCLIB32.DLL): the directories Windows searches, in its order: the
+// program's own directory, the current directory, the system directory and
+// the Windows directory; then whatever the host asked for.
+std::string library_path_of(const ProgramFile& program, const std::string& cwd) {
+    const Machine& machine = Machine::current();
+    std::vector<std::string> places;
+    if (!program.windows_path.empty())
+        places.push_back(directory_of(program.windows_path));
+    places.push_back(cwd);
+    places.push_back(machine.system_dir());
+    places.push_back(machine.windows_dir());
+    std::string out;
+    for (const std::string& place : places) {
+        ResolvedPath dir;
+        DWORD error = 0;
+        if (place.empty() || !resolve_path(place.c_str(), dir, error) || !dir.is_dir ||
+            dir.host.find(':') != std::string::npos)
+            continue;
+        out += (out.empty() ? "" : ":") + dir.host;
+    }
+    if (program.windows_path.empty()) { // a host file on no drive: beside it
+        const size_t slash = program.host_program.find_last_of('/');
+        if (slash != std::string::npos)
+            out = program.host_program.substr(0, slash) + (out.empty() ? "" : ":") + out;
+    }
+    if (const char* host = std::getenv("LD_LIBRARY_PATH"); host && *host)
+        out += (out.empty() ? "" : ":") + std::string(host);
+    return out;
+}
+
 std::vector<std::string> child_environment(const ProgramFile& program, const std::string& cwd,
                                            const std::string& line, int exit_fd) {
-    static const char* const kOwn[] = {
-        "W95_MACHINE=", "W95_CWD=", "W95_PROGRAM=", "W95_COMMAND_LINE=", "W95_EXIT_FD="};
+    static const char* const kOwn[] = {"W95_MACHINE=",      "W95_CWD=",     "W95_PROGRAM=",
+                                       "W95_COMMAND_LINE=", "W95_EXIT_FD=", "LD_LIBRARY_PATH="};
     std::vector<std::string> out;
     for (char** e = environ; e && *e; ++e) {
         const std::string entry = *e;
@@ -202,6 +235,7 @@ std::vector<std::string> child_environment(const ProgramFile& program, const std
                          [&entry](const char* own) { return entry.rfind(own, 0) == 0; }))
             out.push_back(entry);
     }
+    out.push_back("LD_LIBRARY_PATH=" + library_path_of(program, cwd));
     out.push_back("W95_MACHINE=" + Machine::current().dir());
     out.push_back("W95_CWD=" + cwd);
     out.push_back("W95_PROGRAM=" + program.windows_path);
@@ -311,7 +345,103 @@ std::optional<std::string> windows_path_of_host_file(const std::string& host_pat
 
 // ---- Program files ----
 
-std::optional<std::string> host_program_of(const std::string& host_file, DWORD& error) {
+// ---- Host programs the machine allows ----
+//
+// A program file of the machine stands for a host program (winbase.h), but
+// only for one that the machine's owner allows (Machine::host_programs(),
+// the [HostPrograms] of machine.ini): a distribution on a drive must not be
+// able to run host commands of its choosing.
+//   - A text file with the marker runs the host program it names when that
+//     program (links followed) is an allowed executable or lies directly in
+//     an allowed folder.
+//   - A host executable on a drive runs when it is itself allowed, or when
+//     its bytes are those of an allowed program (a copy of the built setup
+//     program on a distribution disk).  The copy is what runs, so that it
+//     finds the libraries beside it as the program on the disk would.
+// Anything else fails with ERROR_BAD_EXE_FORMAT, as a file that is not a
+// valid program.
+
+namespace {
+
+std::string host_parent(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool host_real_path(const std::string& path, std::string& out) {
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved))
+        return false;
+    out = resolved;
+    return true;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether `real_path` (a real path, which need not exist) is an allowed
+// executable or lies directly in an allowed folder.
+bool allowed_location(const std::string& real_path) {
+    for (const std::string& allowed : Machine::current().host_programs()) {
+        std::string real_allowed;
+        if (!host_real_path(allowed, real_allowed))
+            continue;
+        if (real_path == real_allowed ||
+            (is_directory(real_allowed) && host_parent(real_path) == real_allowed))
+            return true;
+    }
+    return false;
+}
+
+bool same_content(const std::string& a, const std::string& b) {
+    std::string x, y;
+    return read_host_file(a, x) && read_host_file(b, y) && x == y;
+}
+
+// The allowed program whose bytes are those of `host_file`, if any.
+std::optional<std::string> allowed_program_like(const std::string& host_file) {
+    struct stat file;
+    if (stat(host_file.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return std::nullopt;
+    auto matches = [&](const std::string& candidate) {
+        struct stat st;
+        return stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               st.st_size == file.st_size && access(candidate.c_str(), X_OK) == 0 &&
+               same_content(candidate, host_file);
+    };
+    for (const std::string& allowed : Machine::current().host_programs()) {
+        std::string real_allowed;
+        if (!host_real_path(allowed, real_allowed))
+            continue;
+        if (!is_directory(real_allowed)) {
+            if (matches(real_allowed))
+                return real_allowed;
+            continue;
+        }
+        DIR* d = opendir(real_allowed.c_str());
+        if (!d)
+            continue;
+        std::optional<std::string> found;
+        while (dirent* entry = readdir(d)) {
+            const std::string candidate = real_allowed + "/" + entry->d_name;
+            if (entry->d_name[0] != '.' && matches(candidate)) {
+                found = candidate;
+                break;
+            }
+        }
+        closedir(d);
+        if (found)
+            return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> host_program_of(const std::string& host_file, DWORD& error,
+                                           bool owner_chosen) {
     std::string head(512, '\0');
     FILE* f = std::fopen(host_file.c_str(), "rb");
     if (!f) {
@@ -322,8 +452,17 @@ std::optional<std::string> host_program_of(const std::string& host_file, DWORD& 
     std::fclose(f);
     if (head.compare(0, 4,
                      "\x7f"
-                     "ELF") == 0)
-        return host_file;
+                     "ELF") == 0) {
+        std::string real;
+        if (owner_chosen || (host_real_path(host_file, real) && allowed_location(real)))
+            return host_file;
+        // A copy (an installed program) has no execute permission of its
+        // own: the allowed program with the same content runs in its place.
+        if (std::optional<std::string> original = allowed_program_like(host_file))
+            return *original;
+        error = ERROR_BAD_EXE_FORMAT;
+        return std::nullopt;
+    }
     if (head.compare(0, sizeof kHostProgramTag - 1, kHostProgramTag) == 0) {
         std::string path = head.substr(sizeof kHostProgramTag - 1);
         path = path.substr(0, path.find_first_of("\r\n"));
@@ -331,15 +470,24 @@ std::optional<std::string> host_program_of(const std::string& host_file, DWORD& 
             path.erase(path.begin());
         while (!path.empty() && is_blank(path.back()))
             path.pop_back();
-        if (!path.empty() && path[0] != '/') {
-            const size_t slash = host_file.find_last_of('/');
-            path = (slash == std::string::npos ? "." : host_file.substr(0, slash)) + "/" + path;
+        if (!path.empty() && path[0] != '/')
+            path = host_parent(host_file) + "/" + path;
+        // Where the named program is, links followed; for a missing one,
+        // where it would be.
+        std::string real, real_dir;
+        const bool exists = !path.empty() && host_real_path(path, real);
+        if (!exists && !path.empty() && host_real_path(host_parent(path), real_dir))
+            real =
+                real_dir + (real_dir == "/" ? "" : "/") + path.substr(path.find_last_of('/') + 1);
+        if (!owner_chosen && (real.empty() || !allowed_location(real))) {
+            error = ERROR_BAD_EXE_FORMAT;
+            return std::nullopt;
         }
-        if (path.empty() || access(path.c_str(), X_OK) != 0) {
+        if (!exists || access(real.c_str(), X_OK) != 0 || is_directory(real)) {
             error = ERROR_FILE_NOT_FOUND;
             return std::nullopt;
         }
-        return path;
+        return real;
     }
     error = ERROR_BAD_EXE_FORMAT;
     return std::nullopt;

@@ -34,8 +34,13 @@ std::optional<ProgramFile> find_program(const char* application_name, const char
                                         DWORD& error);
 // The host program behind one program file (a host path); nullopt with
 // ERROR_BAD_EXE_FORMAT when the file is neither a host executable nor a
-// text file naming one.
-std::optional<std::string> host_program_of(const std::string& host_file, DWORD& error);
+// text file naming one, or when the host program is not one the machine
+// allows (Machine::host_programs(); see process.cpp), and with
+// ERROR_FILE_NOT_FOUND when an allowed program named is missing.
+// `owner_chosen`: the machine's owner named this file directly (`w95 run`
+// on a host file outside every drive), so whatever it is or names may run.
+std::optional<std::string> host_program_of(const std::string& host_file, DWORD& error,
+                                           bool owner_chosen = false);
 
 // The Windows path of a host file that lies on a drive of the machine
 // (names as stored); nullopt for a file outside every drive.

@@ -15,11 +15,18 @@
 //      the arguments joined with blanks, quoted as Windows quotes them.
 //   5. The interactive display, when there is one (display.h); else the
 //      run is headless.
-//   6. WinMain; then its 32-bit result goes to the parent (W95_EXIT_FD) or,
+//   6. The libraries the program was linked with (its .DLL files) must be
+//      found as Windows finds them: in the program's directory, the current
+//      directory, the system or the Windows directory of the machine.  The
+//      layer starts programs with those directories first in the host
+//      loader's path, so the copy found there is the one loaded; a DLL that
+//      the search does not find stops the start with a message that names
+//      it and the exit code STATUS_DLL_NOT_FOUND, before WinMain.
+//   7. WinMain; then its 32-bit result goes to the parent (W95_EXIT_FD) or,
 //      when no parent of the layer collects it and it is not 0, to stderr
 //      ("NAME: exit code -1014 (0xFFFFFC0A)").  The host exit status is
 //      host_exit_status(code).
-//   7. The program lets go of its files and ends its registration; when it
+//   8. The program lets go of its files and ends its registration; when it
 //      was the last program of the machine and a restart was asked for, it
 //      carries the restart out (programs.h) and says so on stderr.
 #include "../display/display.h"
@@ -32,11 +39,13 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <link.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +68,38 @@ std::string directory_of(const std::string& windows_path) {
 
 std::string leaf_of(const std::string& path) {
     return path.substr(path.find_last_of("\\/") + 1);
+}
+
+// The file names of the loaded host libraries that are DLLs of the machine
+// (names ending in ".DLL", in any case).
+int add_dll_name(dl_phdr_info* info, size_t, void* names) {
+    std::string leaf = leaf_of(info->dlpi_name ? info->dlpi_name : "");
+    std::string upper = leaf;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".DLL") == 0)
+        static_cast<std::vector<std::string>*>(names)->push_back(leaf);
+    return 0;
+}
+
+constexpr int kStatusDllNotFound = static_cast<int>(0xC0000135);
+
+// 0 when every DLL the program was linked with is found by the machine's
+// library search; else the start fails as the loader fails it.
+int check_linked_libraries(const std::string& program_name) {
+    std::vector<std::string> dlls;
+    dl_iterate_phdr(add_dll_name, &dlls);
+    for (const std::string& dll : dlls) {
+        if (w95::find_library_file(dll))
+            continue;
+        const std::string text = "The program " + program_name +
+                                 " cannot start: a required DLL file, " + dll +
+                                 ", was not found.";
+        std::fprintf(stderr, "%s\n", text.c_str());
+        MessageBoxA(nullptr, text.c_str(), "Error Starting Program", MB_OK | MB_ICONSTOP);
+        return kStatusDllNotFound;
+    }
+    return 0;
 }
 
 } // namespace
@@ -94,8 +135,10 @@ int main(int argc, char** argv) {
     command_line.push_back('\0');
 
     start_display(leaf_of(program.empty() ? exe : program).c_str());
-    const int code = WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x00400000)),
-                             nullptr, command_line.data(), SW_SHOWDEFAULT);
+    int code = check_linked_libraries(leaf_of(program.empty() ? exe : program));
+    if (code == 0)
+        code = WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x00400000)), nullptr,
+                       command_line.data(), SW_SHOWDEFAULT);
 
     if (!hand_exit_code_to_parent(code) && code != 0)
         std::fprintf(stderr, "%s: exit code %d (0x%08X)\n",

@@ -56,8 +56,12 @@ void register_running_program() {
     make_dir(dir);
     const std::string name = std::to_string(getpid());
     // Locked before it gets its name, so no one ever sees it unlocked.
+    // Made afresh (one left by an earlier process of this id goes first), so
+    // nothing that already has the name is ever written through.
     const std::string temporary = dir + "/." + name + ".new";
-    const int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    unlink(temporary.c_str());
+    const int fd =
+        open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
     if (flock(fd, LOCK_EX) != 0 || rename(temporary.c_str(), (dir + "/" + name).c_str()) != 0) {

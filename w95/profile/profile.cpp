@@ -2,6 +2,18 @@
 // parsed files and implements GetPrivateProfileSectionA,
 // GetPrivateProfileStringA, GetPrivateProfileIntA, WritePrivateProfileSectionA
 // and WritePrivateProfileStringA over it.
+//
+// Rules of the file layer:
+// - A read sees every change made to the file, by this process or another,
+//   before the call: the cached document is used only while the file's stamp
+//   (device, inode, size, change times) is what it was when read, and, for a
+//   file changed within the last clock ticks, while its bytes are the same.
+// - An edit reads, changes and writes the file under the machine's profile
+//   lock (state/profile.lock), so concurrent writers of one file never drop
+//   each other's changes; the new file replaces the old one whole.
+// - Lines an edit does not touch are written back byte for byte, NULs and
+//   all.  A UTF-16 file (byte order mark) is never edited: Windows 95 reads
+//   profiles as 8-bit text, and 8-bit lines would corrupt it.
 #include "profile.h"
 
 #include "../kernel/kernel.h"
@@ -15,6 +27,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -272,11 +285,11 @@ class ProfileCache {
         out = nullptr;
         struct stat st;
         if (stat(host.c_str(), &st) != 0) {
-            files_.erase(host);
+            erase(host);
             return errno == ENOENT || errno == ENOTDIR ? Load::Missing : Load::Unreadable;
         }
         if (!S_ISREG(st.st_mode)) {
-            files_.erase(host);
+            erase(host);
             return Load::NotAFile;
         }
         auto it = files_.find(host);
@@ -291,7 +304,7 @@ class ProfileCache {
         bool stable = false;
         Load state = read_stamped(host, text, stamp, stable);
         if (state != Load::Ok) {
-            files_.erase(host);
+            erase(host);
             return state;
         }
         if (it != files_.end() && !it->second.settled && text == it->second.unsettled_text) {
@@ -314,18 +327,121 @@ class ProfileCache {
     void store_written(const std::string& host, std::string text) {
         struct stat st;
         if (stat(host.c_str(), &st) != 0) {
-            files_.erase(host);
+            erase(host);
             return;
         }
         IniDocument doc = IniDocument::parse(text);
         store(host, std::move(doc), FileStamp::of(st), true, std::move(text));
     }
 
-    void forget(const std::string& host) { files_.erase(host); }
-    void clear() { files_.clear(); }
+    // The cached document of a profile name read before, when nothing that
+    // led the name to its file and nothing about the file changed since;
+    // null otherwise (the caller then resolves the name again).
+    CachedFile* unchanged(const char* name) {
+        Route* route = find_route(name);
+        if (!route)
+            return nullptr;
+        // Only a removable drive changes its disk while the machine runs.
+        const Machine& machine = Machine::current();
+        if (machine.is_removable(route->drive)) {
+            std::optional<std::string> root = machine.drive_root(route->drive);
+            if (!root || *root != route->drive_root)
+                return nullptr;
+        }
+        CachedFile* file = route->file;
+        if (route->file_epoch != epoch_) {
+            auto it = files_.find(route->host);
+            if (it == files_.end())
+                return nullptr;
+            file = route->file = &it->second;
+            route->file_epoch = epoch_;
+        }
+        if (!file->settled)
+            return nullptr;
+        struct stat st;
+        if (stat(route->host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            !(file->stamp == FileStamp::of(st)))
+            return nullptr;
+        route->last_use = file->last_use = ++clock_;
+        return file;
+    }
+
+    // Records where a profile name led.
+    void remember_route(const char* name, char drive, const std::string& host) {
+        Route* route = find_route(name);
+        if (!route) {
+            if (routes_.size() < kMaxRoutes) {
+                route = &routes_.emplace_back();
+            } else {
+                route = &*std::min_element(routes_.begin(), routes_.end(),
+                                           [](const Route& a, const Route& b) {
+                                               return a.last_use < b.last_use;
+                                           });
+            }
+            route->name = name;
+            route->machine = Machine::current().dir();
+            route->relative = depends_on_current_directory(name);
+            route->cwd = route->relative ? current_directory() : std::string();
+        }
+        std::optional<std::string> root = Machine::current().drive_root(drive);
+        route->drive = drive;
+        route->drive_root = root ? *root : std::string();
+        route->host = host;
+        route->file = nullptr;
+        route->file_epoch = epoch_ - 1; // looked up on first use
+        route->last_use = ++clock_;
+    }
+
+    void forget(const std::string& host) { erase(host); }
+    void clear() {
+        files_.clear();
+        routes_.clear();
+        ++epoch_;
+    }
 
   private:
     static constexpr size_t kMaxFiles = 16;
+    static constexpr size_t kMaxRoutes = 16;
+
+    // How a profile name was resolved to a host file.
+    struct Route {
+        std::string name;    // as the caller gave it
+        std::string machine; // the machine directory
+        bool relative = false;
+        std::string cwd; // the current directory, for a relative name
+        char drive = 0;
+        std::string drive_root; // the host directory the drive showed
+        std::string host;
+        CachedFile* file = nullptr; // files_[host] while file_epoch is epoch_
+        uint64_t file_epoch = 0;
+        uint64_t last_use = 0;
+    };
+
+    // Every removal from files_ goes through here: it ends the routes'
+    // pointers into the map.
+    void erase(const std::string& host) {
+        if (files_.erase(host))
+            ++epoch_;
+    }
+
+    // A name without a directory lives in the Windows directory, and "X:\..."
+    // is absolute; any other name goes through the current directory.
+    static bool depends_on_current_directory(const char* name) {
+        if (!std::strpbrk(name, "\\/:"))
+            return false;
+        bool absolute = name[0] && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
+        return !absolute;
+    }
+
+    Route* find_route(const char* name) {
+        const std::string& machine = Machine::current().dir();
+        for (Route& r : routes_) {
+            if (r.name == name && r.machine == machine &&
+                (!r.relative || r.cwd == current_directory()))
+                return &r;
+        }
+        return nullptr;
+    }
 
     CachedFile& store(const std::string& host, IniDocument doc, const FileStamp& stamp, bool stable,
                       std::string text) {
@@ -334,6 +450,7 @@ class ProfileCache {
                 return a.second.last_use < b.second.last_use;
             });
             files_.erase(oldest);
+            ++epoch_;
         }
         CachedFile& file = files_[host];
         file.doc = std::move(doc);
@@ -345,6 +462,8 @@ class ProfileCache {
     }
 
     std::unordered_map<std::string, CachedFile> files_;
+    std::vector<Route> routes_;
+    uint64_t epoch_ = 1;
     uint64_t clock_ = 0;
 };
 
@@ -361,6 +480,7 @@ ProfileCache& cache() {
 // The host file behind a profile name.
 struct ProfileFile {
     std::string host;
+    char drive = 0;
     bool is_dir = false;
 };
 
@@ -373,6 +493,7 @@ bool locate(const char* file_name, ProfileFile& out, DWORD& error) {
     if (!resolve_path(profile_windows_path(file_name).c_str(), rp, error))
         return false;
     out.host = rp.host;
+    out.drive = rp.drive;
     out.is_dir = rp.is_dir;
     if (rp.is_link) {
         // Writes replace the file by a rename, which must hit the link's
@@ -389,19 +510,58 @@ std::string parent_of(const std::string& host) {
     return host.substr(0, host.rfind('/'));
 }
 
+// Holds the machine's profile lock (flock on state/profile.lock) while it
+// lives.  Every process of the machine takes it around a read-edit-write.
+class ProfileLock {
+  public:
+    ProfileLock() {
+        std::string state = Machine::current().state_dir();
+        mkdir(state.c_str(), 0755);
+        fd_ = open((state + "/profile.lock").c_str(),
+                   O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd_ < 0)
+            return;
+        while (flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    ~ProfileLock() {
+        if (fd_ >= 0)
+            close(fd_); // releases the lock
+    }
+    ProfileLock(const ProfileLock&) = delete;
+    ProfileLock& operator=(const ProfileLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
 } // namespace
 
-bool read_profile(const char* file_name, const std::function<void(const IniDocument*)>& read) {
+bool read_profile_with(const char* file_name, void (*read)(const IniDocument*, void*),
+                       void* context) {
     std::lock_guard<std::mutex> lock(cache_mutex());
+    if (file_name) {
+        if (CachedFile* cached = cache().unchanged(file_name)) {
+            read(&cached->doc, context);
+            return true;
+        }
+    }
     ProfileFile file;
     DWORD error = 0;
     CachedFile* cached = nullptr;
     if (locate(file_name, file, error) && !file.is_dir &&
         cache().current(file.host, cached) == Load::Ok) {
-        read(&cached->doc);
+        cache().remember_route(file_name, file.drive, file.host);
+        read(&cached->doc, context);
         return true;
     }
-    read(nullptr);
+    read(nullptr, context);
     return false;
 }
 
@@ -413,6 +573,13 @@ bool edit_profile(const char* file_name, const std::function<bool(IniDocument&)>
         set_last_error(error);
         return false;
     }
+    // From here to the write, no other process of the machine edits a
+    // profile; the document is taken from the file as it is now.
+    ProfileLock machine_lock;
+    if (!machine_lock.held()) {
+        set_last_error(ERROR_ACCESS_DENIED);
+        return false;
+    }
     CachedFile* cached = nullptr;
     Load state = file.is_dir ? Load::NotAFile : cache().current(file.host, cached);
     if (state == Load::NotAFile || state == Load::Unreadable) {
@@ -420,6 +587,10 @@ bool edit_profile(const char* file_name, const std::function<bool(IniDocument&)>
         return false;
     }
     bool existed = state == Load::Ok;
+    if (existed && cached->doc.has_utf16_mark()) {
+        set_last_error(ERROR_INVALID_DATA);
+        return false;
+    }
     DWORD attributes = existed ? host_attributes(file.host) : 0;
     if (existed && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_READONLY)) {

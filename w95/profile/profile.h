@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace w95::profile {
@@ -84,14 +85,27 @@ std::string profile_windows_path(const char* file_name);
 // Calls `read` with the current document of the profile file, or with null
 // when the file does not exist, cannot be resolved or cannot be read.
 // Returns whether the file was found.  The document is only valid during the
-// call (the cache is locked meanwhile).
-bool read_profile(const char* file_name, const std::function<void(const IniDocument*)>& read);
+// call (the cache is locked meanwhile).  A file read before costs one stat()
+// when it has not changed: the way its name led to the host file is kept
+// with it, and used again while the machine, the drive's disk, the current
+// directory (for names that depend on it) and the file's stamp are the same.
+bool read_profile_with(const char* file_name, void (*read)(const IniDocument*, void*),
+                       void* context);
+template <typename Read> bool read_profile(const char* file_name, Read&& read) {
+    using Callable = std::remove_reference_t<Read>;
+    return read_profile_with(
+        file_name,
+        [](const IniDocument* doc, void* context) { (*static_cast<Callable*>(context))(doc); },
+        &read);
+}
 
 // Applies `edit` to the current document of the file (an empty one when the
 // file does not exist yet); when `edit` returns true the file is written back
-// atomically, created if needed.  False with the Win32 error set when the
-// name cannot be resolved, names a directory or a read-only file, the file
-// cannot be read, or the write fails.
+// atomically, created if needed.  The whole read-edit-write runs under the
+// machine's profile lock, so edits of other processes are never lost.  False
+// with the Win32 error set when the name cannot be resolved, names a
+// directory or a read-only file, the file cannot be read or is UTF-16 text
+// (ERROR_INVALID_DATA: nothing is changed), or the write fails.
 bool edit_profile(const char* file_name, const std::function<bool(IniDocument&)>& edit);
 
 // Drops every cached document.

@@ -150,6 +150,20 @@ void set_program_directory(const std::string& windows_path) {
     table.program_directory = full;
 }
 
+std::optional<std::string> find_library_file(const std::string& name) {
+    std::string program_directory;
+    {
+        ModuleTable& table = module_table();
+        std::lock_guard lock(table.mutex);
+        program_directory = table.program_directory;
+    }
+    ResolvedPath found;
+    DWORD error = 0;
+    if (name.empty() || !find_library(name, program_directory, found, error))
+        return std::nullopt;
+    return found.host;
+}
+
 std::optional<std::vector<uint8_t>> module_resource(HMODULE module, const ResourceId& type,
                                                     const ResourceId& name,
                                                     std::optional<uint16_t> language) {

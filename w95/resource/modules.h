@@ -24,6 +24,10 @@ namespace w95 {
 // the default, which is the current directory at the time of the search.
 void set_program_directory(const std::string& windows_path);
 
+// The host file of the library `name` as LoadLibraryA would find it, by the
+// same search; nullopt when the search finds none.
+std::optional<std::string> find_library_file(const std::string& name);
+
 // The bytes of a resource of a loaded module (first language when none is
 // given).  nullopt with the last error set: ERROR_INVALID_HANDLE for a
 // module that is not loaded, ERROR_RESOURCE_DATA_NOT_FOUND when it has no

@@ -10,10 +10,12 @@
 #include "../process/programs.h"
 #include "../process/startup.h"
 #include "../registry/registry.h"
+#include "installed.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -41,13 +43,43 @@ const char kUsage[] =
     "  reg                 print the registry in REGEDIT4 form\n"
     "  boot                carry out what Windows does at its next start: the\n"
     "                      [Rename] section of WININIT.INI\n"
-    "  run PROGRAM [ARGS]  run a program in the machine and wait for it\n"
+    "  run [--cmdline TEXT] PROGRAM [ARGS]\n"
+    "                      run a program in the machine and wait for it\n"
     "  shot MODULE ID OUT.png | shot --message TEXT OUT.png\n"
     "                      write a picture of a dialog of a resource module, or\n"
     "                      of a message box\n"
+    "  disk [L: FOLDER | L: --eject]\n"
+    "                      show or change the disks in the removable drives\n"
+    "  uninstall [NAME]    list the programs that can be removed, or remove one\n"
+    "                      as the list of removable programs does\n"
     "  help [VERB]         show help for a verb\n"
     "\n"
     "'w95 VERB --help' shows the options of a verb.\n";
+
+const char kUninstallUsage[] =
+    "usage: w95 uninstall          list the machine's uninstall registrations\n"
+    "       w95 uninstall NAME     run the UninstallString of one of them\n"
+    "\n"
+    "The registrations are the subkeys of\n"
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall;\n"
+    "each is listed with its key name, its DisplayName and its UninstallString.\n"
+    "NAME is a key name or a DisplayName (either without regard to case).  The\n"
+    "recorded command line is started as Windows's list of removable programs\n"
+    "starts it (CreateProcess with the whole text as the command line) and\n"
+    "waited for; exit code, restart and exit status are as for 'w95 run'.\n"
+    "Exit status 1 when NAME names no registration, 127 when its command\n"
+    "cannot be started.\n";
+
+const char kDiskUsage[] =
+    "usage: w95 disk               list the removable drives and their disks\n"
+    "       w95 disk L: FOLDER     insert the host folder FOLDER as the disk of L:\n"
+    "       w95 disk L: --eject    take the disk out of L: (its files are then\n"
+    "                              \"not ready\")\n"
+    "\n"
+    "A: and B: are removable, and so are the drives that 'w95 new --removable'\n"
+    "named.  The change is seen at once by the programs running in the machine,\n"
+    "so a disk prompt can be answered by inserting the next disk.  Automation\n"
+    "scripts do the same with the action 'disk L: \"FOLDER\"' or 'disk L: eject'.\n";
 
 const char kNewUsage[] =
     "usage: w95 new DIR [options]\n"
@@ -62,7 +94,16 @@ const char kNewUsage[] =
     "                        floppy holding the distribution); L= leaves the\n"
     "                        drive empty (not ready).  A: is empty by default.\n"
     "  --free L=BYTES        report at most BYTES free on drive L\n"
-    "  --screen WxH          screen size (default 640x480)\n";
+    "  --removable LETTERS   drives besides A: and B: whose disk can be changed\n"
+    "                        ('w95 disk'), for example --removable D\n"
+    "  --screen WxH          screen size (default 640x480; 320x200 to 4096x4096)\n"
+    "  --allow HOSTPATH      let program files of the machine stand for this host\n"
+    "                        program, or for the programs in this host folder\n"
+    "\n"
+    "A program file of the machine runs only a host program its owner allows\n"
+    "([HostPrograms] in machine.ini): the folder that holds this w95 command\n"
+    "(the build's programs) and every --allow.  Programs that a distribution\n"
+    "brings with it, or names, run only when they are such programs.\n";
 
 const char kBootUsage[] =
     "usage: w95 boot\n"
@@ -75,16 +116,22 @@ const char kBootUsage[] =
 
 const char kRunUsage[] =
     "usage: w95 run PROGRAM [ARGS...]\n"
+    "       w95 run --cmdline TEXT PROGRAM\n"
     "\n"
     "Runs a program in the machine and waits for it to end.  PROGRAM is a\n"
     "Windows path (D:\\INSTALL.EXE; a bare name is looked for in the current,\n"
     "system and Windows directories, with .EXE added when it has no extension)\n"
     "or a host path (./build/install.exe).  A program file in the machine is a\n"
-    "host executable, or a text file whose first line is\n"
+    "copy of a host executable, or a text file whose first line is\n"
     "    #w95-host-program HOSTPATH\n"
-    "naming one.  The program's current directory is W95_CWD, or the host\n"
+    "naming one; either runs only a host program that the machine allows\n"
+    "('w95 help new').  The program's current directory is W95_CWD, or the host\n"
     "working directory when a drive maps it, else C:\\; its command line is\n"
     "PROGRAM and ARGS, quoted as Windows quotes them.\n"
+    "\n"
+    "  --cmdline TEXT        the program receives TEXT after its name exactly as\n"
+    "                        given, with no quoting added: what a Windows command\n"
+    "                        line holds, such as  /s\"Phantom 7000\" /dC:\\KX\n"
     "\n"
     "A Windows exit code has 32 bits: a code other than 0 is printed in full on\n"
     "standard error (\"exit code -1014 (0xFFFFFC0A)\").  The exit status of\n"
@@ -98,7 +145,9 @@ const char kReportUsage[] =
     "\n"
     "Shows the machine: its drives and adapter, the files below PATH (a Windows\n"
     "directory, default C:\\) with their sizes, the renames pending for the\n"
-    "next start, and the registry.\n";
+    "next start, the INI entries of the Windows directory that differ from a new\n"
+    "machine's, the Start menu's shortcuts (target, arguments, working\n"
+    "directory, description, icon), and the registry.\n";
 
 const char kShotUsage[] =
     "usage: w95 shot MODULE ID OUT.png [--set CONTROL=TEXT ...] [--item CONTROL=TEXT ...]\n"
@@ -185,8 +234,33 @@ int cmd_new(const std::vector<std::string>& args) {
             if (!v)
                 return 2;
             if (std::sscanf(v->c_str(), "%dx%d", &options.screen_width, &options.screen_height) != 2 ||
-                options.screen_width < 320 || options.screen_height < 200)
-                return usage_error(("bad --screen value '" + *v + "' (expected WxH)").c_str());
+                options.screen_width < kMinScreenWidth ||
+                options.screen_width > kMaxScreenWidth ||
+                options.screen_height < kMinScreenHeight ||
+                options.screen_height > kMaxScreenHeight)
+                return usage_error(("bad --screen value '" + *v + "' (expected WxH from " +
+                                    std::to_string(kMinScreenWidth) + "x" +
+                                    std::to_string(kMinScreenHeight) + " to " +
+                                    std::to_string(kMaxScreenWidth) + "x" +
+                                    std::to_string(kMaxScreenHeight) + ")")
+                                       .c_str());
+        } else if (a == "--removable") {
+            const std::string* v = value("--removable");
+            if (!v)
+                return 2;
+            for (char c : *v)
+                if (!std::isalpha(static_cast<unsigned char>(c)) && c != ':' && c != ',')
+                    return usage_error(("bad --removable value '" + *v + "' (expected letters, D or D,E)").c_str());
+            options.removable += *v;
+        } else if (a == "--allow") {
+            const std::string* v = value("--allow");
+            if (!v)
+                return 2;
+            char resolved[PATH_MAX];
+            if (!realpath(v->c_str(), resolved))
+                return usage_error(
+                    ("--allow: no such host program or folder '" + *v + "'").c_str());
+            options.host_programs.push_back(resolved);
         } else if (!a.empty() && a[0] == '-') {
             return usage_error(("unknown option " + a + " for 'new'").c_str());
         } else if (dir.empty()) {
@@ -197,6 +271,14 @@ int cmd_new(const std::vector<std::string>& args) {
     }
     if (dir.empty())
         return usage_error("'new' needs a directory");
+    // The programs built with this command (install.exe beside it) may run.
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        const std::string exe(self, static_cast<size_t>(n));
+        options.host_programs.insert(options.host_programs.begin(),
+                                     exe.substr(0, std::max<size_t>(exe.rfind('/'), 1)));
+    }
     std::string error;
     if (!Machine::create(dir, options, error)) {
         std::fprintf(stderr, "w95 new: %s\n", error.c_str());
@@ -242,18 +324,29 @@ std::optional<ProgramFile> program_to_run(const std::string& given, std::string&
         error = ERROR_FILE_NOT_FOUND;
         return std::nullopt;
     }
-    std::optional<std::string> host_program = host_program_of(resolved, error);
+    // A host file outside every drive was named by the machine's owner.
+    std::optional<std::string> host_program = host_program_of(resolved, error, true);
     if (!host_program)
         return std::nullopt;
     return ProgramFile{"", *host_program};
 }
 
-int cmd_run(const std::vector<std::string>& args) {
+int cmd_run(std::vector<std::string> args) {
     if (args.empty())
         return usage_error("'run' needs a program");
     if (args[0] == "--help" || args[0] == "-h") {
         std::fputs(kRunUsage, stdout);
         return 0;
+    }
+    // --cmdline TEXT: the arguments exactly as a Windows command line has them.
+    std::optional<std::string> raw_arguments;
+    if (args[0] == "--cmdline") {
+        if (args.size() < 3)
+            return usage_error("'run --cmdline' needs the text and a program");
+        if (args.size() > 3)
+            return usage_error("'run --cmdline TEXT PROGRAM' takes no further arguments");
+        raw_arguments = args[1];
+        args.erase(args.begin(), args.begin() + 2);
     }
     Machine::current();
     DWORD error = 0;
@@ -262,8 +355,10 @@ int cmd_run(const std::vector<std::string>& args) {
     PROCESS_INFORMATION info{};
     std::vector<std::string> words(args.begin(), args.end());
     words[0] = shown;
-    if (!program ||
-        !start_program(*program, join_command_line(words), current_directory(), info, error)) {
+    std::string line = join_command_line(words);
+    if (raw_arguments && !raw_arguments->empty())
+        line += " " + *raw_arguments;
+    if (!program || !start_program(*program, line, current_directory(), info, error)) {
         std::fprintf(stderr, "w95 run: cannot start %s: %s\n", args[0].c_str(),
                      describe_win32_error(error).c_str());
         return 127;
@@ -400,6 +495,11 @@ int cmd_report(const std::vector<std::string>& args) {
             std::printf("  (not understood) %s\n", line.c_str());
     }
 
+    std::printf("\n");
+    print_ini_changes(stdout);
+    std::printf("\n");
+    print_start_menu_shortcuts(stdout);
+
     std::printf("\nRegistry\n");
     std::string text;
     RegistryError error;
@@ -529,6 +629,152 @@ int cmd_shot(const std::vector<std::string>& args) {
     return 0;
 }
 
+int cmd_disk(const std::vector<std::string>& args) {
+    if (wants_help(args)) {
+        std::fputs(kDiskUsage, stdout);
+        return 0;
+    }
+    const Machine& m = Machine::current();
+    if (args.empty()) {
+        for (char letter : m.drive_letters()) {
+            if (!m.is_removable(letter))
+                continue;
+            std::string root = m.drive_root(letter).value_or("");
+            std::printf("%c: %s\n", letter, root.empty() ? "(no disk)" : root.c_str());
+        }
+        return 0;
+    }
+    const std::string& drive = args[0];
+    if (args.size() != 2 || drive.size() < 1 || drive.size() > 2 ||
+        !std::isalpha(static_cast<unsigned char>(drive[0])) || (drive.size() == 2 && drive[1] != ':'))
+        return usage_error("'disk' takes a drive letter (A:) and a folder or --eject");
+    std::string folder = args[1] == "--eject" || args[1] == "eject" ? std::string() : args[1];
+    std::string error;
+    if (!m.change_disk(drive[0], folder, error)) {
+        std::fprintf(stderr, "w95 disk: %s\n", error.c_str());
+        return 1;
+    }
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+    if (folder.empty())
+        std::printf("%c: no disk\n", letter);
+    else
+        std::printf("%c: %s\n", letter, m.drive_root(letter).value_or("").c_str());
+    return 0;
+}
+
+// ---- uninstall ----
+
+const char kUninstallKeyPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+struct UninstallEntry {
+    std::string key;
+    std::string display_name;
+    std::string command;
+};
+
+// A text value as stored, up to its first NUL; "" when missing.
+std::string text_value(const RegistryKey& key, const char* name) {
+    const RegistryValue* value = key.find_value(name);
+    if (!value)
+        return {};
+    return value->data.substr(0, value->data.find('\0'));
+}
+
+bool same_text_ignoring_case(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The registrations of the machine, in registry order.
+std::optional<std::vector<UninstallEntry>> uninstall_entries() {
+    RegistryTree tree;
+    RegistryError error;
+    if (!load_machine_registry(tree, error)) {
+        registry_error(error);
+        return std::nullopt;
+    }
+    const RegistryKey* key = &tree.hive(RegistryHive::LocalMachine);
+    std::string path = kUninstallKeyPath;
+    for (size_t start = 0; key && start <= path.size();) {
+        const size_t end = std::min(path.find('\\', start), path.size());
+        key = key->find_subkey(path.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<UninstallEntry> entries;
+    if (key)
+        for (const auto& sub : key->subkeys())
+            entries.push_back({sub->name(), text_value(*sub, "DisplayName"),
+                               text_value(*sub, "UninstallString")});
+    return entries;
+}
+
+int cmd_uninstall(const std::vector<std::string>& args) {
+    if (wants_help(args)) {
+        std::fputs(kUninstallUsage, stdout);
+        return 0;
+    }
+    if (args.size() > 1)
+        return usage_error("'uninstall' takes at most one name (quote a name with blanks)");
+    Machine::current();
+    std::optional<std::vector<UninstallEntry>> entries = uninstall_entries();
+    if (!entries)
+        return 1;
+    if (args.empty()) {
+        if (entries->empty())
+            std::printf("no programs can be removed\n");
+        for (const UninstallEntry& e : *entries)
+            std::printf("%s\n    name:    %s\n    command: %s\n", e.key.c_str(),
+                        e.display_name.empty() ? "(none)" : e.display_name.c_str(),
+                        e.command.empty() ? "(none)" : e.command.c_str());
+        return 0;
+    }
+    const UninstallEntry* chosen = nullptr;
+    for (const UninstallEntry& e : *entries)
+        if (same_text_ignoring_case(e.key, args[0]))
+            chosen = &e;
+    for (const UninstallEntry& e : *entries)
+        if (!chosen && same_text_ignoring_case(e.display_name, args[0]))
+            chosen = &e;
+    if (!chosen) {
+        std::fprintf(stderr, "w95 uninstall: no program named '%s' can be removed ('w95 uninstall' lists them)\n",
+                     args[0].c_str());
+        return 1;
+    }
+    if (chosen->command.empty()) {
+        std::fprintf(stderr, "w95 uninstall: %s has no UninstallString\n", chosen->key.c_str());
+        return 1;
+    }
+    // The whole recorded text is the command line, as the list of removable
+    // programs passes it; the program is found from it as CreateProcess finds
+    // it.
+    std::string line = chosen->command;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        std::fprintf(stderr, "w95 uninstall: cannot start %s (the UninstallString of %s): %s\n",
+                     chosen->command.c_str(), chosen->key.c_str(),
+                     describe_win32_error(GetLastError()).c_str());
+        return 127;
+    }
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    if (std::optional<StartupReport> restart = carry_out_pending_restart())
+        std::fprintf(stderr, "w95: the machine restarted\n%s", describe_startup(*restart).c_str());
+    const int full = static_cast<int>(code);
+    if (full != 0)
+        std::fprintf(stderr, "w95 uninstall: %s: exit code %d (0x%08X)\n", chosen->command.c_str(),
+                     full, static_cast<unsigned>(code));
+    return host_exit_status(full);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -544,6 +790,8 @@ int main(int argc, char** argv) {
                                : args[1] == "report" ? kReportUsage
                                : args[1] == "run"    ? kRunUsage
                                : args[1] == "shot"   ? kShotUsage
+                               : args[1] == "disk"   ? kDiskUsage
+                               : args[1] == "uninstall" ? kUninstallUsage
                                                      : kUsage;
             std::fputs(help, stdout);
             return 0;
@@ -565,5 +813,9 @@ int main(int argc, char** argv) {
         return cmd_run(args);
     if (verb == "shot")
         return cmd_shot(args);
+    if (verb == "disk")
+        return cmd_disk(args);
+    if (verb == "uninstall")
+        return cmd_uninstall(args);
     return usage_error(("unknown verb '" + verb + "'").c_str());
 }
