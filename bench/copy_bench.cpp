@@ -28,6 +28,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -44,9 +45,19 @@ struct Setup {
     unsigned long long bytes = 0;
     double install_seconds = 0;
     double copy_seconds = 0;
+    double install_cpu = 0; // user + system time of this process during the install
+    double copy_cpu = 0;    // the same of the cp process
 };
 
 Setup g;
+
+// User plus system time so far of this process, or of its finished children.
+double CpuSeconds(int who) {
+    struct rusage usage;
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 int EnvInt(const char* name, int fallback) {
     const char* v = std::getenv(name);
@@ -143,8 +154,10 @@ void BM_InstallDistribution(benchmark::State& state) {
         state.ResumeTiming();
 
         auto start = std::chrono::steady_clock::now();
+        double cpu = CpuSeconds(RUSAGE_SELF);
         int status = CopyAllFiles(plan, NULL);
         g.install_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g.install_cpu = CpuSeconds(RUSAGE_SELF) - cpu;
         if (status != 0)
             state.SkipWithError(("copy walk failed with " + std::to_string(status)).c_str());
     }
@@ -158,8 +171,10 @@ void BM_PlainCopy(benchmark::State& state) {
         fs::remove_all(target);
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
+        double cpu = CpuSeconds(RUSAGE_CHILDREN);
         int status = std::system(("cp -r '" + g.source + "' '" + target + "'").c_str());
         g.copy_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g.copy_cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu;
         if (status != 0)
             state.SkipWithError("cp -r failed");
     }
@@ -235,6 +250,9 @@ int main(int argc, char** argv) {
     std::printf("\n%zu files, %.1f MB: install %.2f s, cp -r %.2f s, ratio %.2f (goal <= 1.30)\n",
                 g.names.size(), g.bytes / 1048576.0, g.install_seconds, g.copy_seconds,
                 g.copy_seconds > 0 ? g.install_seconds / g.copy_seconds : 0.0);
+    // On a busy machine the wall times follow the processor time each side got.
+    std::printf("processor time (user + system): install %.2f s, cp -r %.2f s\n", g.install_cpu,
+                g.copy_cpu);
     if (keep && *keep)
         fs::remove_all(g.root + "/machine");
     else

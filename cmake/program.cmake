@@ -62,15 +62,15 @@ if(WIN32)
 else()
   add_executable(install_program control/entry.cpp)
   target_link_libraries(install_program PRIVATE setupcore w95main)
-  # SVCLIB32.DLL is found as Windows finds a program's DLLs: the layer starts
-  # the program with the machine's library search (the program's directory,
-  # the current, system and Windows directories) first in LD_LIBRARY_PATH,
-  # and its start (w95main) refuses to run it when that search finds no
-  # SVCLIB32.DLL, whatever the host loader found beside the host file
-  # ($ORIGIN, the last resort of the link).  The layer itself comes from
-  # lib/, first, so that no copy of it beside a program is taken for it.
+  # SVCLIB32.DLL is found as Windows finds a program's DLLs: its start
+  # (w95main) refuses to run the program when the machine's library search
+  # (the program's directory, the current, system and Windows directories)
+  # finds no SVCLIB32.DLL, or one that is not the build's.  The host loader
+  # itself looks only in the build's folders, never beside the program file
+  # (no $ORIGIN): a copy of the program on a drive must not load host
+  # libraries from the distribution.
   set_target_properties(install_program PROPERTIES BUILD_WITH_INSTALL_RPATH TRUE
-                        INSTALL_RPATH "${CMAKE_BINARY_DIR}/lib;\$ORIGIN")
+                        INSTALL_RPATH "${CMAKE_BINARY_DIR}/lib;${CMAKE_BINARY_DIR}")
 endif()
 target_compile_options(install_program PRIVATE ${SETUP_WARNINGS})
 set_target_properties(install_program PROPERTIES OUTPUT_NAME install SUFFIX ".exe"

@@ -564,7 +564,15 @@ int InstallOneFile(char *sourceDir, const char *destDir, const char *currentDir,
 
     if (!install) {
         FormatText(path, sizeof path, "%s\\%s", destDir, name);
-        DeleteFileA(path);
+        /* A file in use goes at the next start of Windows, not never. */
+        if (!DeleteFileA(path) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+            GetLastError() != ERROR_PATH_NOT_FOUND) {
+            char line[PATH_BUFFER + 8];
+            FormatText(line, sizeof line, "NUL=%s", path);
+            EditRenameSection(RENAME_BEGIN, NULL);
+            EditRenameSection(RENAME_ADD, line);
+            EditRenameSection(RENAME_END, NULL);
+        }
         return STATUS_OK;
     }
 

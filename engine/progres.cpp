@@ -14,7 +14,8 @@
  * A failed run ends the wizard; a good one goes on to the execute page, or
  * straight to the finished page when no component has a program to run.
  * Back goes to the choose page when removing, to the type page after the
- * first two setup types, else to the page before.  Work done stays done.
+ * first two setup types, else to the page before.  Work done stays done;
+ * a wizard cancelled after a run has started ends the run with -1008.
  */
 #include "engine/progres.h"
 
@@ -37,6 +38,10 @@
 #define IDS_INTRO_REMOVE 2022
 #define IDS_INTRO_INSTALL 2023
 
+/* 1 once an installation run has started: a cancel after it leaves a
+ * product that is not completely set up, and the exit code says so. */
+static int InstallationStarted = 0;
+
 /* The controls shown once the run starts, in the order they appear. */
 static const int RunControls[] = {IDC_PROGRESS_LABEL, IDC_PROGRESS_BAR, IDC_FILE_NAME,
                                   IDC_FILE_ACTION};
@@ -58,6 +63,7 @@ int ProcessDelFiles(Component *root)
 
 int RunInstallation(HWND page)
 {
+    InstallationStarted = 1;
     if (ModeFlags & MODE_REMOVE) {
         RemovalProgramsPhase = 1;
         RunComponentPrograms(CatalogueRoot, page);
@@ -157,6 +163,8 @@ INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
             return GoBack(page) ? -1 : 1;
         case PSN_RESET:
             CancelRequested = 1;
+            if (InstallationStarted && RunStatus == STATUS_OK)
+                RunStatus = -ERR_CANCELLED;
             return 0;
         default:
             return 0;

@@ -39,7 +39,7 @@ started=$SECONDS
 echo "-- building for 64-bit Windows ($win_build)"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
+cmake --no-warn-unused-cli -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
       -DCMAKE_BUILD_TYPE=Release -DSETUP_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build "$win_build" -j"$(nproc)"
 echo "-- building the simulated machine's side ($linux_build)"
@@ -57,7 +57,7 @@ cp -r "$linux_build/dist" "$out/dist-wine"
 cp "$win_build/install.exe" "$out/dist-wine/DISK1/INSTALL.EXE"
 while IFS= read -r -d '' file; do
   [[ -f $win_build/$(basename "$file") ]] && cp "$win_build/$(basename "$file")" "$file"
-  if [[ $(head -c 4 "$file") == $'\x7fELF' ]]; then
+  if [[ $(od -An -tx1 -N4 "$file" | tr -d ' \n') == 7f454c46 ]]; then # an ELF file
     echo "wine-check: no Windows build of ${file#"$out/"}" >&2
     exit 1
   fi

@@ -246,6 +246,10 @@ static int DependentsAgree(HWND list, Component *c, int requested)
                                        : FindDependents(c->Type, STATE_OFF, CatalogueRoot);
     if (!marked)
         return 1;
+    /* The click that got here left the list holding the mouse; the dialog
+     * must have it, or its buttons cannot be clicked. */
+    if (GetCapture() == list)
+        ReleaseCapture();
     DependentsRequest request;
     request.state = requested;
     request.component = c;

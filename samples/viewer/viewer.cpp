@@ -2,7 +2,7 @@
  * viewer.cpp: NOTEPAD.EXE, a small text viewer that stands in for the
  * system's editor, for tests and the demo.
  *
- *     NOTEPAD.EXE FILE
+ *     NOTEPAD.EXE [...] FILE
  *
  * It stands in under any name (NOTEPAD.EXE, WORDPAD.EXE) and logs as VIEWER.
  * Records its start in the run log (runlog.h), reads FILE (a Windows path,
@@ -22,20 +22,27 @@
 static char Shown[SHOWN_MAX + 1];
 static const char Name[] = "VIEWER";
 
-/* The first word of the command line (double quotes group blanks). */
-static void FirstWord(const char *line, char *word, int size)
+/* The last word of the command line (double quotes group blanks).  The
+ * file comes last: started through an unquoted path with blanks, the line
+ * still holds the rest of that path before it. */
+static void LastWord(const char *line, char *word, int size)
 {
-    int length = 0;
-    BOOL quoted = FALSE;
-    while (*line == ' ' || *line == '\t')
-        line++;
-    for (; *line && (quoted || (*line != ' ' && *line != '\t')); line++) {
-        if (*line == '"')
-            quoted = !quoted;
-        else if (length < size - 1)
-            word[length++] = *line;
+    word[0] = '\0';
+    while (*line) {
+        int length = 0;
+        BOOL quoted = FALSE;
+        while (*line == ' ' || *line == '\t')
+            line++;
+        if (!*line)
+            break;
+        for (; *line && (quoted || (*line != ' ' && *line != '\t')); line++) {
+            if (*line == '"')
+                quoted = !quoted;
+            else if (length < size - 1)
+                word[length++] = *line;
+        }
+        word[length] = '\0';
     }
-    word[length] = '\0';
 }
 
 /* Reads up to SHOWN_MAX bytes of the file into Shown; -1 when it cannot be
@@ -81,7 +88,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int 
     (void)previous;
 
     LogStart(Name, arguments);
-    FirstWord(arguments, file, sizeof file);
+    LastWord(arguments, file, sizeof file);
     int bytes = file[0] ? ReadShown(file) : -1;
     if (bytes < 0) {
         wsprintfA(line, "%.100s cannot open %.259s", Name, file);

@@ -601,6 +601,7 @@ class ReadmeTest : public WizardTest {
         const std::string stub = std::string("#w95-host-program ") + TEXT_VIEWER + "\n";
         ASSERT_TRUE(WriteWin("C:\\WINDOWS\\NOTEPAD.EXE", stub));
         ASSERT_TRUE(WriteWin("C:\\Program Files\\Accessories\\WORDPAD.EXE", stub));
+        CreateDirectoryA("C:\\DIST", nullptr);
         ASSERT_TRUE(WriteWin("C:\\DIST\\README.TXT", "Read me first.\r\n"));
         ASSERT_TRUE(WriteWin("C:\\DIST\\README.RTF", "{\\rtf1 Read me.}"));
         ASSERT_TRUE(SetCurrentDirectoryA("C:\\DIST"));
@@ -632,8 +633,11 @@ TEST_F(ReadmeTest, TheRtfCommandIsCutAtItsFirstQuoteElseNotepadOpensTheText) {
         const char* command; // nullptr: no RTF program registered
         const char* log;
     } cases[] = {
+        // The program's command line keeps the rest of the unquoted path, as
+        // on Windows.
         {"C:\\Program Files\\Accessories\\WORDPAD.EXE \"%1\"",
-         "VIEWER readme.rtf (in C:\\DIST)\r\nVIEWER shows readme.rtf (16 bytes)\r\n"},
+         "VIEWER Files\\Accessories\\WORDPAD.EXE  readme.rtf (in C:\\DIST)\r\n"
+         "VIEWER shows readme.rtf (16 bytes)\r\n"},
         {"\"C:\\Program Files\\Accessories\\WORDPAD.EXE\" \"%1\"",
          "VIEWER readme.txt (in C:\\DIST)\r\nVIEWER shows readme.txt (16 bytes)\r\n"},
         {"C:\\Program Files\\Accessories\\WORDPAD.EXE %1",

@@ -198,6 +198,23 @@ TEST_F(InstallRunTest, SvclibIsFoundBesideTheProgramOrInTheSystemDirectory) {
     EXPECT_EQ(PagesShown(err), std::vector<int>{1}) << err;
 }
 
+// A distribution's file named like the program's DLL is never run as host
+// code: the host loader takes the build's own copy, and a copy found by the
+// machine's search with other bytes stops the start as an invalid image.
+TEST_F(InstallRunTest, ADistributionsOwnLibraryNeverRunsAsHostCode) {
+    const std::string beside = Scratch("disk1") + "/SVCLIB32.DLL";
+    std::string bytes = ReadHost(beside);
+    ASSERT_FALSE(bytes.empty());
+    bytes.push_back('\x90'); // still a loadable host library, but not the build's
+    WriteHost(beside, bytes);
+    const int status = std::system(Command("", "").c_str());
+    const std::string err = ReadHost(err_file());
+    EXPECT_NE(StatusOf(status), 0) << err;
+    EXPECT_NE(err.find("SVCLIB32.DLL is not a valid Windows image"), std::string::npos) << err;
+    EXPECT_NE(err.find("(0xC000007B)"), std::string::npos) << err;
+    EXPECT_TRUE(PagesShown(err).empty()) << err;
+}
+
 // Started from the host, outside every drive, the program file finds
 // SVCLIB32.DLL beside it in the build folder; the machine's search (here the
 // current directory C:\, then the system and Windows directories) does not,
@@ -544,6 +561,16 @@ TEST_F(DistributionRunTest, ACancelledRunLeavesNothingBehind) {
     EXPECT_TRUE(Absent(Reg(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString")));
     EXPECT_FALSE(Exists("C:\\WINDOWS\\TEMP\\SETUP.INF"));
     EXPECT_FALSE(Exists("C:\\WINDOWS\\SYSTEM\\PHANTOM.DRV"));
+}
+
+// Cancel on the execute page, after the files are in: the product is not
+// completely set up, so the run ends with -1008 and without the stamps.
+TEST_F(DistributionRunTest, ACancelAfterTheInstallationRunEndsWithACancelStatus) {
+    EXPECT_NE(Run("/f /nr", "page 7\n    click cancel\n"), 0) << err_;
+    EXPECT_NE(err_.find(ExitCodeLine(-1008)), std::string::npos) << err_;
+    EXPECT_TRUE(Exists("C:\\Korvex\\KVVIEW.EXE"));
+    EXPECT_TRUE(Absent(Reg(HKEY_LOCAL_MACHINE, kProductKey, "InitialInstall")));
+    EXPECT_TRUE(RunLog().empty()) << "no follow-up program ran";
 }
 
 // After the typical setup type, Back on the progress page shows the type page.

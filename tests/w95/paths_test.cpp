@@ -516,7 +516,7 @@ TEST_F(PathTest, AnAliasNamesItsFileForTheFilesLifeInABigDirectory) {
     for (bool fresh : {false, true}) {
         SCOPED_TRACE(fresh ? "listed afresh" : "listed again");
         if (fresh)
-            w95::forget_directory(HostC("C:\\Reports"));
+            w95::drop_directory_listing(HostC("C:\\Reports"));
         for (const std::string& path : paths) {
             if (gone.count(path))
                 continue;

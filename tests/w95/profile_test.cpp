@@ -872,6 +872,17 @@ TEST_F(ProfileTest, ANameReadBeforeStillLeadsWhereItLeadsNow) {
              WriteHost(HostC("C:\\C.INI"), "[S]\r\nk=upper\r\n");
          },
          "lower", "upper"},
+        {"a link at the end of the name pointed elsewhere", "C:\\link.ini",
+         [&] {
+             WriteHost(HostC("C:\\first.ini"), "[S]\r\nk=first\r\n");
+             WriteHost(HostC("C:\\second.ini"), "[S]\r\nk=second\r\n");
+             std::filesystem::create_symlink("first.ini", HostC("C:\\link.ini"));
+         },
+         [&] {
+             std::filesystem::remove(HostC("C:\\link.ini"));
+             std::filesystem::create_symlink("second.ini", HostC("C:\\link.ini"));
+         },
+         "first", "second"},
         {"another disk in a removable drive", "A:\\d.ini",
          [&] {
              std::string error;

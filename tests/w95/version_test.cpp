@@ -10,6 +10,8 @@
 #include "w95/kernel/inuse.h"
 #include "w95/version/szdd.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <windows.h>
 
@@ -436,6 +438,70 @@ TEST_F(FullDriveTest, ASourceLargerThanTheFreeSpaceIsRefusedWhole) {
     EXPECT_EQ(r.result, static_cast<DWORD>(VIF_CANNOTCREATE | VIF_OUTOFSPACE));
     EXPECT_TRUE(Names("C:\\DEST").empty());
     EXPECT_EQ(Run(0, "SMALL.TXT", "SMALL.TXT").result, 0u);
+}
+
+// Plain sources are copied whole and byte-exact whatever their size, and the
+// installed file keeps the time of its source.
+TEST_F(VersionTest, PlainSourcesAreCopiedByteExactWithTheirTime) {
+    std::string big;
+    for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i)
+        big += static_cast<char>((i * 131 + i / 4093) & 0xFF);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"EMPTY.TXT", ""},
+        {"ONE.TXT", "x"},
+        {"README.TXT", "Some text of a readme.\r\n"},
+        {"BIG.BIN", big},
+        {"NOTAPROG.EXE", "MZ and nothing of a program after it"},
+        {"SHORT.BIN", "SZDD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(std::string("C:\\SRC\\") + c.name, c.bytes);
+        struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, HostC(std::string("C:\\SRC\\") + c.name).c_str(), times,
+                            0),
+                  0);
+        Install r = Run(0, c.name, c.name);
+        EXPECT_EQ(r.result, 0u) << std::hex << r.result;
+        const std::string installed = HostC(std::string("C:\\DEST\\") + c.name);
+        EXPECT_TRUE(ReadHost(installed) == c.bytes);
+        struct stat st;
+        ASSERT_EQ(stat(installed.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    }
+    EXPECT_EQ(Names("C:\\DEST").size(), std::size(cases)); // no temporary copy left
+}
+
+// A source drive on another host file system than the destination.
+class OtherFileSystemTest : public VersionTest {
+  protected:
+    void Configure(w95::MachineOptions& options) override {
+        char pattern[] = "/dev/shm/w95test.XXXXXX";
+        if (mkdtemp(pattern))
+            shm_ = pattern;
+        options.drives['D'] = shm_;
+    }
+    void TearDown() override {
+        if (!shm_.empty())
+            std::filesystem::remove_all(shm_);
+        VersionTest::TearDown();
+    }
+    std::string shm_;
+};
+
+TEST_F(OtherFileSystemTest, ASourceOnAnotherFileSystemIsCopiedWhole) {
+    if (shm_.empty())
+        GTEST_SKIP() << "no /dev/shm to hold a second file system";
+    std::string bytes;
+    for (int i = 0; i < 2 * 1024 * 1024 + 3; ++i)
+        bytes += static_cast<char>((i * 7 + i / 511) & 0xFF);
+    WriteHost(shm_ + "/DATA.BIN", bytes);
+    Install r = Run(0, "DATA.BIN", "DATA.BIN", "D:\\");
+    EXPECT_EQ(r.result, 0u) << std::hex << r.result;
+    EXPECT_TRUE(ReadHost(HostC("C:\\DEST\\DATA.BIN")) == bytes);
 }
 
 // ---- Compressed sources ----

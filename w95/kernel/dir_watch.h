@@ -23,10 +23,10 @@
 namespace w95 {
 
 enum class DirectoryChanges {
-    unwatched,     // nothing is known: the directory is not watched
-    none,          // watched, and nothing changed
-    names,         // watched, and only the names returned changed
-    unknown,       // watched, but what changed is not known: read it whole
+    unwatched, // nothing is known: the directory is not watched
+    none,      // watched, and nothing changed
+    names,     // watched, and only the names returned changed
+    unknown,   // watched, but what changed is not known: read it whole
 };
 
 // Watches `host_dir` from now on with an empty log (a directory already

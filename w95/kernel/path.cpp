@@ -606,6 +606,11 @@ void forget_directory(const std::string& host_dir) {
         cache.erase(it);
 }
 
+void drop_directory_listing(const std::string& host_dir) {
+    listing_cache().erase(host_dir);
+    unwatch_directory(host_dir);
+}
+
 std::string drive_host_root(char letter) {
     auto root = Machine::current().drive_root(letter);
     return root ? *root : std::string();
@@ -693,7 +698,14 @@ bool resolve_path(const char* path, ResolvedPath& out, DWORD& error, bool follow
         return false;
     }
     struct stat st;
-    if (root->empty() || stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    // Whether the drive holds a medium is asked only when the answer could
+    // differ: a path to its root, or one that was not found on it (a name
+    // found below the root shows the root is there).
+    auto not_ready = [&root] {
+        struct stat rs;
+        return root->empty() || stat(root->c_str(), &rs) != 0 || !S_ISDIR(rs.st_mode);
+    };
+    if (root->empty()) {
         error = ERROR_NOT_READY;
         return false;
     }
@@ -708,15 +720,19 @@ bool resolve_path(const char* path, ResolvedPath& out, DWORD& error, bool follow
     }
     for (const std::string& c : parts) {
         if (c.size() > kMaxComponent) {
-            error = ERROR_FILENAME_EXCED_RANGE;
+            error = not_ready() ? ERROR_NOT_READY : ERROR_FILENAME_EXCED_RANGE;
             return false;
         }
         for (char ch : c) {
             if (is_invalid_name_char(static_cast<unsigned char>(ch))) {
-                error = ERROR_INVALID_NAME;
+                error = not_ready() ? ERROR_NOT_READY : ERROR_INVALID_NAME;
                 return false;
             }
         }
+    }
+    if (parts.empty() && not_ready()) {
+        error = ERROR_NOT_READY;
+        return false;
     }
 
     std::string root_real;
@@ -742,6 +758,10 @@ bool resolve_path(const char* path, ResolvedPath& out, DWORD& error, bool follow
             is_link = e->is_link;
         }
         if (!found) {
+            if (i == 0 && not_ready()) {
+                error = ERROR_NOT_READY;
+                return false;
+            }
             if (!last) {
                 error = ERROR_PATH_NOT_FOUND;
                 return false;

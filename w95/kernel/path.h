@@ -62,6 +62,9 @@ struct DirEntry {
 // old alias is free again once a listing no longer shows the old name.
 const std::vector<DirEntry>& list_directory(const std::string& host_dir);
 void forget_directory(const std::string& host_dir); // after a change made by us
+// Drops the listing kept for a directory whatever its state, so that the
+// next look reads it whole, as a process that never listed it would.
+void drop_directory_listing(const std::string& host_dir);
 // Drops the aliases kept for a directory that has been removed (by its host
 // identity), so that a new directory given the same identity starts afresh.
 void discard_directory_aliases(unsigned long long device, unsigned long long inode);

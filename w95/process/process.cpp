@@ -193,35 +193,16 @@ std::string take_variable(const char* name, bool& present) {
     return out;
 }
 
-// The host loader's search path for the libraries a program needs at load
-// time (SVCLIB32.DLL): the directories Windows searches, in its order: the
-// program's own directory, the current directory, the system directory and
-// the Windows directory; then whatever the host asked for.
-std::string library_path_of(const ProgramFile& program, const std::string& cwd) {
-    const Machine& machine = Machine::current();
-    std::vector<std::string> places;
-    if (!program.windows_path.empty())
-        places.push_back(directory_of(program.windows_path));
-    places.push_back(cwd);
-    places.push_back(machine.system_dir());
-    places.push_back(machine.windows_dir());
-    std::string out;
-    for (const std::string& place : places) {
-        ResolvedPath dir;
-        DWORD error = 0;
-        if (place.empty() || !resolve_path(place.c_str(), dir, error) || !dir.is_dir ||
-            dir.host.find(':') != std::string::npos)
-            continue;
-        out += (out.empty() ? "" : ":") + dir.host;
-    }
-    if (program.windows_path.empty()) { // a host file on no drive: beside it
-        const size_t slash = program.host_program.find_last_of('/');
-        if (slash != std::string::npos)
-            out = program.host_program.substr(0, slash) + (out.empty() ? "" : ":") + out;
-    }
+// The host loader's search path for a started program: only what the host
+// asked for.  Folders of the machine are never searched by the host loader:
+// a drive's files are the distribution's, and a host library placed there
+// (a libc.so.6 beside INSTALL.EXE, say) would run as host code.  A program's
+// DLLs are found through the machine's own search when it starts (w95main
+// checks them against the libraries the host loader took from the build).
+std::string library_path_of() {
     if (const char* host = std::getenv("LD_LIBRARY_PATH"); host && *host)
-        out += (out.empty() ? "" : ":") + std::string(host);
-    return out;
+        return host;
+    return {};
 }
 
 std::vector<std::string> child_environment(const ProgramFile& program, const std::string& cwd,
@@ -235,7 +216,8 @@ std::vector<std::string> child_environment(const ProgramFile& program, const std
                          [&entry](const char* own) { return entry.rfind(own, 0) == 0; }))
             out.push_back(entry);
     }
-    out.push_back("LD_LIBRARY_PATH=" + library_path_of(program, cwd));
+    if (std::string path = library_path_of(); !path.empty())
+        out.push_back("LD_LIBRARY_PATH=" + path);
     out.push_back("W95_MACHINE=" + Machine::current().dir());
     out.push_back("W95_CWD=" + cwd);
     out.push_back("W95_PROGRAM=" + program.windows_path);

@@ -17,11 +17,13 @@
 //      run is headless.
 //   6. The libraries the program was linked with (its .DLL files) must be
 //      found as Windows finds them: in the program's directory, the current
-//      directory, the system or the Windows directory of the machine.  The
-//      layer starts programs with those directories first in the host
-//      loader's path, so the copy found there is the one loaded; a DLL that
-//      the search does not find stops the start with a message that names
-//      it and the exit code STATUS_DLL_NOT_FOUND, before WinMain.
+//      directory, the system or the Windows directory of the machine.  A DLL
+//      that the search does not find stops the start with a message that
+//      names it and the exit code STATUS_DLL_NOT_FOUND, before WinMain.  The
+//      host loader never searches the machine's folders (a drive's files are
+//      not trusted host code): it takes the build's own copy, and the copy
+//      the search finds must hold the same bytes, else the start fails with
+//      STATUS_INVALID_IMAGE_FORMAT.
 //   7. WinMain; then its 32-bit result goes to the parent (W95_EXIT_FD) or,
 //      when no parent of the layer collects it and it is not 0, to stderr
 //      ("NAME: exit code -1014 (0xFFFFFC0A)").  The host exit status is
@@ -37,6 +39,8 @@
 #include "process.h"
 #include "programs.h"
 
+#include <fstream>
+#include <iterator>
 #include <windows.h>
 
 #include <cctype>
@@ -70,34 +74,63 @@ std::string leaf_of(const std::string& path) {
     return path.substr(path.find_last_of("\\/") + 1);
 }
 
-// The file names of the loaded host libraries that are DLLs of the machine
-// (names ending in ".DLL", in any case).
-int add_dll_name(dl_phdr_info* info, size_t, void* names) {
-    std::string leaf = leaf_of(info->dlpi_name ? info->dlpi_name : "");
+// The loaded host libraries that are DLLs of the machine (file names ending
+// in ".DLL", in any case): their file name and the host file the host
+// loader took.
+struct LinkedDll {
+    std::string name;
+    std::string host_file;
+};
+
+int add_linked_dll(dl_phdr_info* info, size_t, void* dlls) {
+    const std::string host_file = info->dlpi_name ? info->dlpi_name : "";
+    std::string leaf = leaf_of(host_file);
     std::string upper = leaf;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".DLL") == 0)
-        static_cast<std::vector<std::string>*>(names)->push_back(leaf);
+        static_cast<std::vector<LinkedDll>*>(dlls)->push_back({leaf, host_file});
     return 0;
 }
 
+bool same_bytes(const std::string& a, const std::string& b) {
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    const std::string one((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    const std::string two((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>());
+    return one == two;
+}
+
 constexpr int kStatusDllNotFound = static_cast<int>(0xC0000135);
+constexpr int kStatusInvalidImageFormat = static_cast<int>(0xC000007B);
+
+int refuse_start(const std::string& text, int status) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    MessageBoxA(nullptr, text.c_str(), "Error Starting Program", MB_OK | MB_ICONSTOP);
+    return status;
+}
 
 // 0 when every DLL the program was linked with is found by the machine's
-// library search; else the start fails as the loader fails it.
+// library search (beside the program, the current, system and Windows
+// directories); else the start fails as the loader fails it.  The code that
+// runs is the build's own copy, which the host loader took from the build's
+// library folders; the copy the machine's search finds must hold the same
+// bytes, so a distribution's file of that name never runs as host code.
 int check_linked_libraries(const std::string& program_name) {
-    std::vector<std::string> dlls;
-    dl_iterate_phdr(add_dll_name, &dlls);
-    for (const std::string& dll : dlls) {
-        if (w95::find_library_file(dll))
-            continue;
-        const std::string text = "The program " + program_name +
-                                 " cannot start: a required DLL file, " + dll +
-                                 ", was not found.";
-        std::fprintf(stderr, "%s\n", text.c_str());
-        MessageBoxA(nullptr, text.c_str(), "Error Starting Program", MB_OK | MB_ICONSTOP);
-        return kStatusDllNotFound;
+    std::vector<LinkedDll> dlls;
+    dl_iterate_phdr(add_linked_dll, &dlls);
+    for (const LinkedDll& dll : dlls) {
+        const std::optional<std::string> found = w95::find_library_file(dll.name);
+        if (!found)
+            return refuse_start("The program " + program_name +
+                                    " cannot start: a required DLL file, " + dll.name +
+                                    ", was not found.",
+                                kStatusDllNotFound);
+        if (!same_bytes(*found, dll.host_file))
+            return refuse_start("The program " + program_name + " cannot start: " + dll.name +
+                                    " is not a valid Windows image.",
+                                kStatusInvalidImageFormat);
     }
     return 0;
 }

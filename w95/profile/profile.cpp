@@ -482,6 +482,7 @@ struct ProfileFile {
     std::string host;
     char drive = 0;
     bool is_dir = false;
+    bool via_link = false; // the name ends in a link, followed to `host`
 };
 
 bool locate(const char* file_name, ProfileFile& out, DWORD& error) {
@@ -496,6 +497,7 @@ bool locate(const char* file_name, ProfileFile& out, DWORD& error) {
     out.drive = rp.drive;
     out.is_dir = rp.is_dir;
     if (rp.is_link) {
+        out.via_link = true;
         // Writes replace the file by a rename, which must hit the link's
         // target (resolve_path checked it stays within the drive).
         if (char* real = realpath(rp.host.c_str(), nullptr)) {
@@ -557,7 +559,10 @@ bool read_profile_with(const char* file_name, void (*read)(const IniDocument*, v
     CachedFile* cached = nullptr;
     if (locate(file_name, file, error) && !file.is_dir &&
         cache().current(file.host, cached) == Load::Ok) {
-        cache().remember_route(file_name, file.drive, file.host);
+        // A link may be pointed elsewhere without its old target changing,
+        // so a name that ends in one is resolved again every time.
+        if (!file.via_link)
+            cache().remember_route(file_name, file.drive, file.host);
         read(&cached->doc, context);
         return true;
     }

@@ -349,12 +349,11 @@ DWORD install_file(DWORD flags, LPCSTR src_name, LPCSTR dst_name, LPCSTR src_dir
     if (!src_name || !dst_name || !*dst_name)
         return VIF_CANNOTREADSRC;
 
-    // 1. The destination directory and the destination file.
-    ResolvedPath dest_dir, dest;
-    if (!dst_dir || !resolve_path(dst_dir, dest_dir, error) || !dest_dir.exists ||
-        !dest_dir.is_dir)
-        return VIF_CANNOTCREATE;
-    if (!resolve_path(join(dst_dir, dst_name).c_str(), dest, error))
+    // 1. The destination file; resolving it finds its directory, which must
+    // exist (a path resolves only through directories that do).
+    ResolvedPath dest;
+    const std::string dest_path = dst_dir && *dst_dir ? join(dst_dir, dst_name) : std::string();
+    if (dest_path.empty() || !resolve_path(dest_path.c_str(), dest, error))
         return VIF_CANNOTCREATE;
     const std::string dest_host_dir = dest.host.substr(0, dest.host.rfind('/'));
 
@@ -404,8 +403,10 @@ DWORD install_file(DWORD flags, LPCSTR src_name, LPCSTR dst_name, LPCSTR src_dir
     DWORD bits = 0;
     if (!(flags & VIFF_FORCEINSTALL)) {
         ResolvedPath installed;
-        std::string cur = cur_dir && *cur_dir ? join(cur_dir, dst_name) : join(dst_dir, dst_name);
-        if (resolve_path(cur.c_str(), installed, error) && installed.exists) {
+        std::string cur = cur_dir && *cur_dir ? join(cur_dir, dst_name) : dest_path;
+        bool found = cur == dest_path ? (installed = dest, true)
+                                      : resolve_path(cur.c_str(), installed, error);
+        if (found && installed.exists) {
             std::vector<uint8_t> installed_raw;
             bits |= installed_version(installed, installed_raw);
             if (!installed_raw.empty() && !source_raw.empty())
@@ -443,7 +444,8 @@ DWORD install_file(DWORD flags, LPCSTR src_name, LPCSTR dst_name, LPCSTR src_dir
     tmp.clear();
 
     // A copy of the file in another directory is removed.
-    if (!cur_dir || !*cur_dir || (flags & VIFF_DONTDELETEOLD))
+    if (!cur_dir || !*cur_dir || (flags & VIFF_DONTDELETEOLD) ||
+        join(cur_dir, dst_name) == dest_path)
         return 0;
     ResolvedPath old;
     if (!resolve_path(join(cur_dir, dst_name).c_str(), old, error) || !old.exists ||
