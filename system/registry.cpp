@@ -95,12 +95,16 @@ int ApplyRegistryLists(Component *root)
 }
 
 /* Applies the sections named by the first count fields of list.  A failing
- * line ends its own section only; the result is the last section's status. */
+ * line ends its own section only; the result is the last section's status,
+ * except that an error already shown to the user (a negative status, such as
+ * an unknown root) is never followed by success: the run's exit code must
+ * not say 0 after the user was told that a line failed. */
 int ApplyAddRegSections(const char *infPath, const char *list, int count, int remove)
 {
     char section[NAME_BUFFER + 1];
     char line[INF_LINE_LIMIT + 1];
     int status = STATUS_OK;
+    int shown = STATUS_OK;
 
     for (int i = 1; i <= count; i++) {
         SectionBuffer buffer = {NULL, NULL};
@@ -113,8 +117,10 @@ int ApplyAddRegSections(const char *infPath, const char *list, int count, int re
             more = status == STATUS_OK && InfNextLine(&buffer, line, INF_LINE_LIMIT);
         }
         InfCloseSection(&buffer);
+        if (status < 0 && shown == STATUS_OK)
+            shown = status;
     }
-    return status;
+    return status == STATUS_OK ? shown : status;
 }
 
 int ApplyAddRegLine(const char *line, int remove)

@@ -317,11 +317,12 @@ TEST_F(RegOpsTest, AFailingLineEndsItsSectionOnly) {
     struct Case {
         const char* list;
         int count;
-        int status; // the last section's
+        int status; // the last section's, unless an error was shown before
         size_t boxes;
         std::vector<std::string> written;
     } cases[] = {
-        {"First,Second", 2, 0, 1, {"One", "Four"}},
+        // The unknown root was shown: a later good section does not hide it.
+        {"First,Second", 2, -ERR_REG_ROOT, 1, {"One", "Four"}},
         {"Second, First", 2, -ERR_REG_ROOT, 1, {"Four", "One"}},
         {"BadKind,Second", 2, 0, 0, {"Four"}},
         {"Second,BadKind", 2, ERR_REG_KIND, 0, {"Four"}},
