@@ -38,10 +38,10 @@ namespace {
 constexpr int kFolders = 10;
 
 struct Setup {
-    std::string root;   // host scratch directory
-    std::string source; // host folder of the distribution (drive D:)
-    std::vector<std::string> names;     // plain names, folder by folder
-    std::vector<int> folders;           // the folder of each file
+    std::string root;               // host scratch directory
+    std::string source;             // host folder of the distribution (drive D:)
+    std::vector<std::string> names; // plain names, folder by folder
+    std::vector<int> folders;       // the folder of each file
     unsigned long long bytes = 0;
     double install_seconds = 0;
     double copy_seconds = 0;
@@ -156,7 +156,8 @@ void BM_InstallDistribution(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         double cpu = CpuSeconds(RUSAGE_SELF);
         int status = CopyAllFiles(plan, NULL);
-        g.install_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g.install_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         g.install_cpu = CpuSeconds(RUSAGE_SELF) - cpu;
         if (status != 0)
             state.SkipWithError(("copy walk failed with " + std::to_string(status)).c_str());
@@ -173,7 +174,8 @@ void BM_PlainCopy(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         double cpu = CpuSeconds(RUSAGE_CHILDREN);
         int status = std::system(("cp -r '" + g.source + "' '" + target + "'").c_str());
-        g.copy_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g.copy_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         g.copy_cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu;
         if (status != 0)
             state.SkipWithError("cp -r failed");

@@ -30,10 +30,8 @@
 #define IDS_MODIFY_LABEL 2079
 #define IDS_MODIFY 2082
 
-
 /* Records the choice and jumps to the page where that run goes on. */
-void ApplyChoice(HWND page, int id)
-{
+void ApplyChoice(HWND page, int id) {
     short target;
     ModeFlags &= ~(DWORD)MODE_CHOICES;
     switch (id) {
@@ -56,9 +54,8 @@ void ApplyChoice(HWND page, int id)
 }
 
 /* Texts, and modify and reinstall only when the board was identified. */
-static void ShowChoices(HWND page)
-{
-    const char *title = ResText(IDS_WIZARD_TITLE);
+static void ShowChoices(HWND page) {
+    const char* title = ResText(IDS_WIZARD_TITLE);
     SetWindowTextA(page, title);
     SetWindowTextA(GetParent(page), title);
     /* Labels 1019 to 1021 take strings 2079 to 2081, buttons 1012 to 1014
@@ -76,8 +73,7 @@ static void ShowChoices(HWND page)
                     ResText(offered ? IDS_BOARD_FOUND_TEXT : IDS_BOARD_MISSING_TEXT));
 }
 
-INT_PTR CALLBACK ChoosePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK ChoosePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         SetWindowLongPtrA(page, DWLP_USER, lParam);
@@ -92,7 +88,7 @@ INT_PTR CALLBACK ChoosePageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
             ApplyChoice(page, LOWORD(wParam));
         return 1;
     case WM_NOTIFY:
-        if (((NMHDR *)lParam)->code == PSN_SETACTIVE)
+        if (((NMHDR*)lParam)->code == PSN_SETACTIVE)
             SetWizardButtons(page);
         return 1;
     default:

@@ -27,7 +27,7 @@
 #include <stdio.h>
 #include <string.h>
 
-Component *SubcomponentRoot = NULL;
+Component* SubcomponentRoot = NULL;
 
 static const char OldListProcProperty[] = "Korvex_OldListProc";
 
@@ -41,32 +41,29 @@ static const char OldListProcProperty[] = "Korvex_OldListProc";
 
 /* ---- Small helpers ---- */
 
-static int EndsWithBang(const char *text)
-{
+static int EndsWithBang(const char* text) {
     size_t length = strlen(text);
     return length > 0 && text[length - 1] == '!';
 }
 
 /* An installed component whose description ends with "!" cannot be
  * deselected in a modify run. */
-static int IsLocked(const Component *c)
-{
-    return (ModeFlags & MODE_MODIFY) && c->InstalledState == STATE_ON && EndsWithBang(c->ScriptDesc);
+static int IsLocked(const Component* c) {
+    return (ModeFlags & MODE_MODIFY) && c->InstalledState == STATE_ON &&
+           EndsWithBang(c->ScriptDesc);
 }
 
-static Component *ItemComponent(HWND list, int index)
-{
+static Component* ItemComponent(HWND list, int index) {
     LRESULT data = SendMessageA(list, LB_GETITEMDATA, (WPARAM)index, 0);
-    return data == LB_ERR ? NULL : (Component *)data;
+    return data == LB_ERR ? NULL : (Component*)data;
 }
 
 /* 1 when `format` holds exactly one conversion and it takes a double
  * ("%.1f MB"); "%%" is allowed.  A module whose text asks for anything else
  * would make the C library read an argument that is not there. */
-static int TakesOneDouble(const char *format)
-{
+static int TakesOneDouble(const char* format) {
     int conversions = 0;
-    for (const char *p = format; *p; p++) {
+    for (const char* p = format; *p; p++) {
         if (*p != '%')
             continue;
         p++;
@@ -83,9 +80,8 @@ static int TakesOneDouble(const char *format)
 
 /* Megabytes as text with string 2001 ("%.1f MB"), through the C library's
  * formatter: wsprintfA has no floating point. */
-static void FormatMegabytes(char *out, size_t size, double megabytes)
-{
-    const char *format = TakesOneDouble(MegabyteFormat) ? MegabyteFormat : "%.1f";
+static void FormatMegabytes(char* out, size_t size, double megabytes) {
+    const char* format = TakesOneDouble(MegabyteFormat) ? MegabyteFormat : "%.1f";
     snprintf(out, size, format, megabytes);
 }
 
@@ -93,9 +89,8 @@ static void FormatMegabytes(char *out, size_t size, double megabytes)
 
 /* Adds one item per described component of the chain from `first`; 0 or
  * 1002 (the items added so far stay). */
-static int AddChecklistItems(HWND list, Component *first)
-{
-    for (Component *c = first; c; c = c->NextSibling) {
+static int AddChecklistItems(HWND list, Component* first) {
+    for (Component* c = first; c; c = c->NextSibling) {
         if (c->ScriptDesc[0] == '\0')
             continue;
         LRESULT index = SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)c->ScriptDesc);
@@ -107,8 +102,7 @@ static int AddChecklistItems(HWND list, Component *first)
     return STATUS_OK;
 }
 
-int FillChecklist(HWND owner, HWND list, Component *first)
-{
+int FillChecklist(HWND owner, HWND list, Component* first) {
     LONG_PTR previous = SetWindowLongPtrA(list, GWLP_WNDPROC, (LONG_PTR)ChecklistProc);
     SetPropA(list, OldListProcProperty, (HANDLE)previous);
     int status = AddChecklistItems(list, first);
@@ -118,8 +112,7 @@ int FillChecklist(HWND owner, HWND list, Component *first)
     return UpdateComponentControls(owner, list);
 }
 
-int RefillChecklist(HWND owner, HWND list, Component *first)
-{
+int RefillChecklist(HWND owner, HWND list, Component* first) {
     LRESULT current = SendMessageA(list, LB_GETCURSEL, 0, 0);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
     int status = AddChecklistItems(list, first);
@@ -134,12 +127,11 @@ int RefillChecklist(HWND owner, HWND list, Component *first)
 
 /* Texts are compared too: a new component may be allocated where a freed
  * one was. */
-int ChecklistMatches(HWND list, Component *first)
-{
+int ChecklistMatches(HWND list, Component* first) {
     char text[NAME_BUFFER];
     LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
     int index = 0;
-    for (Component *c = first; c; c = c->NextSibling) {
+    for (Component* c = first; c; c = c->NextSibling) {
         if (c->ScriptDesc[0] == '\0')
             continue;
         if (index >= count || ItemComponent(list, index) != c)
@@ -156,8 +148,7 @@ int ChecklistMatches(HWND list, Component *first)
 
 /* ---- Drawing ---- */
 
-void DrawCheckBox(HDC dc, const RECT *square, int state)
-{
+void DrawCheckBox(HDC dc, const RECT* square, int state) {
     HPEN pen = CreatePen(PS_SOLID, 0, SQUARE_PEN);
     HBRUSH brush = CreateSolidBrush(state == STATE_PARTIAL ? PARTIAL_FILL : WHITE);
     HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -190,15 +181,14 @@ void DrawCheckBox(HDC dc, const RECT *square, int state)
 /* The square is as tall as the text, centred in the item, as far from the
  * left edge as from the item's top; it is recorded for hit testing even
  * when only the focus is drawn. */
-void DrawChecklistItem(const DRAWITEMSTRUCT *request)
-{
+void DrawChecklistItem(const DRAWITEMSTRUCT* request) {
     TEXTMETRICA metrics;
     char text[NAME_BUFFER];
     char size[64];
 
     if (request->itemID == (UINT)-1)
         return;
-    Component *c = (Component *)request->itemData;
+    Component* c = (Component*)request->itemData;
     if (!c)
         return;
     HDC dc = request->hDC;
@@ -240,8 +230,7 @@ void DrawChecklistItem(const DRAWITEMSTRUCT *request)
 
 /* Asks about the components the change would leave inconsistent; 1 when the
  * change may go ahead (nothing marked, or Yes). */
-static int DependentsAgree(HWND list, Component *c, int requested)
-{
+static int DependentsAgree(HWND list, Component* c, int requested) {
     int marked = requested == STATE_ON ? FindRequired(c->Dependency, STATE_ON, CatalogueRoot)
                                        : FindDependents(c->Type, STATE_OFF, CatalogueRoot);
     if (!marked)
@@ -260,10 +249,9 @@ static int DependentsAgree(HWND list, Component *c, int requested)
 /* A declined change of a partly selected component leaves its children as
  * they are: pushing state 2 down has no meaning, and the parent's grey check
  * stays true to its children. */
-void ToggleAtPoint(HWND list, POINT point)
-{
+void ToggleAtPoint(HWND list, POINT point) {
     HWND owner = GetParent(list);
-    Component *hit = NULL;
+    Component* hit = NULL;
     LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
 
     for (int i = 0; i < count && !hit; i++) {
@@ -293,8 +281,7 @@ void ToggleAtPoint(HWND list, POINT point)
     UpdateWindow(list);
 }
 
-LRESULT CALLBACK ChecklistProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK ChecklistProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC previous = (WNDPROC)GetPropA(list, OldListProcProperty);
     switch (message) {
     case WM_GETDLGCODE:
@@ -302,7 +289,7 @@ LRESULT CALLBACK ChecklistProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
     case WM_KEYDOWN:
         if (wParam == VK_SPACE) {
             LRESULT current = SendMessageA(list, LB_GETCURSEL, 0, 0);
-            Component *c = current == LB_ERR ? NULL : ItemComponent(list, (int)current);
+            Component* c = current == LB_ERR ? NULL : ItemComponent(list, (int)current);
             if (c) {
                 POINT at = {c->CheckRect.left + 2, c->CheckRect.top + 2};
                 ToggleAtPoint(list, at);
@@ -329,13 +316,12 @@ LRESULT CALLBACK ChecklistProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
 
 /* ---- The owner's texts ---- */
 
-int UpdateComponentControls(HWND owner, HWND list)
-{
+int UpdateComponentControls(HWND owner, HWND list) {
     char count[COUNT_TEXT_SIZE];
     LRESULT current = SendMessageA(list, LB_GETCURSEL, 0, 0);
     if (current == LB_ERR)
         return ERR_NO_CURRENT_ITEM;
-    Component *c = ItemComponent(list, (int)current);
+    Component* c = ItemComponent(list, (int)current);
     if (!c)
         return ERR_NO_CURRENT_ITEM;
     count[0] = '\0';
@@ -353,11 +339,10 @@ int UpdateComponentControls(HWND owner, HWND list)
 }
 
 /* The level's total is kept in single precision, as the list always has. */
-void ShowSpaceRequired(HWND owner, Component *component)
-{
+void ShowSpaceRequired(HWND owner, Component* component) {
     char text[NAME_BUFFER];
     float total = 0.0f;
-    for (Component *c = FirstSibling(component); c; c = c->NextSibling)
+    for (Component* c = FirstSibling(component); c; c = c->NextSibling)
         if (StateOf(c) > STATE_OFF)
             total = total + (float)c->Size;
     FormatMegabytes(text, sizeof text, (double)total / MEGABYTE);
@@ -365,8 +350,7 @@ void ShowSpaceRequired(HWND owner, Component *component)
 }
 
 /* Multiplied in double precision: a large drive does not wrap around. */
-void ShowSpaceAvailable(HWND owner, const char *root)
-{
+void ShowSpaceAvailable(HWND owner, const char* root) {
     char text[NAME_BUFFER];
     DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
     GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters);

@@ -47,25 +47,22 @@
 
 HWND CustomPageWindow = NULL;
 
-static HWND ChecklistOf(HWND window)
-{
+static HWND ChecklistOf(HWND window) {
     return GetDlgItem(window, IDC_CHECKLIST);
 }
 
-static Component *FirstItemComponent(HWND window)
-{
+static Component* FirstItemComponent(HWND window) {
     LRESULT data = SendMessageA(ChecklistOf(window), LB_GETITEMDATA, 0, 0);
-    return data == LB_ERR ? NULL : (Component *)data;
+    return data == LB_ERR ? NULL : (Component*)data;
 }
 
 /* Sizes are 32-bit: a sum beyond that is kept at the limit. */
-int SumSelectedSizes(Component *component)
-{
+int SumSelectedSizes(Component* component) {
     if (!component)
         return 0;
     if (component->FirstChild) {
         long long sum = 0;
-        for (Component *c = component->FirstChild; c; c = c->NextSibling)
+        for (Component* c = component->FirstChild; c; c = c->NextSibling)
             sum += SumSelectedSizes(c);
         component->Size = sum > INT_MAX ? INT_MAX : (int)sum;
         return component->Size;
@@ -77,23 +74,21 @@ int SumSelectedSizes(Component *component)
     return component->Size;
 }
 
-void SumChildSizes(HWND dialog)
-{
-    Component *first = FirstItemComponent(dialog);
-    Component *parent = first ? first->ParentNode : NULL;
+void SumChildSizes(HWND dialog) {
+    Component* first = FirstItemComponent(dialog);
+    Component* parent = first ? first->ParentNode : NULL;
     if (!parent)
         return;
     long long sum = 0;
-    for (Component *c = parent->FirstChild; c; c = c->NextSibling)
+    for (Component* c = parent->FirstChild; c; c = c->NextSibling)
         if (StateOf(c) > STATE_OFF)
             sum += c->Size;
     parent->Size = sum > INT_MAX ? INT_MAX : (int)sum;
 }
 
-void ShowCustomTotals(HWND window, int isPage)
-{
+void ShowCustomTotals(HWND window, int isPage) {
     if (isPage) {
-        const char *title = ResText(IDS_WIZARD_TITLE);
+        const char* title = ResText(IDS_WIZARD_TITLE);
         SetWindowTextA(window, title);
         SetWindowTextA(GetParent(window), title);
     }
@@ -106,8 +101,7 @@ void ShowCustomTotals(HWND window, int isPage)
 
 /* The owner's list and texts are brought up to date afterwards: the page,
  * a child of the sheet, is not activated again when the dialog closes. */
-void OpenSubcomponents(HWND owner)
-{
+void OpenSubcomponents(HWND owner) {
     DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_SUBCOMPONENTS), owner, CustomPageProc,
                     SUBCOMPONENT_MODE);
     HWND list = ChecklistOf(owner);
@@ -117,8 +111,7 @@ void OpenSubcomponents(HWND owner)
     UpdateComponentControls(owner, list);
 }
 
-void CloseSubcomponents(HWND dialog, int id)
-{
+void CloseSubcomponents(HWND dialog, int id) {
     if (id == IDCANCEL)
         RevertToStateList(dialog);
     SumChildSizes(dialog);
@@ -128,10 +121,9 @@ void CloseSubcomponents(HWND dialog, int id)
 
 /* Texts, the saved states of a dialog, the list.  0 or the failing status;
  * a failure ends the dialog and the whole wizard. */
-static INT_PTR InitCustomWindow(HWND window, LPARAM creation)
-{
+static INT_PTR InitCustomWindow(HWND window, LPARAM creation) {
     int status = STATUS_OK;
-    Component *start;
+    Component* start;
     int isPage = creation != SUBCOMPONENT_MODE;
 
     AttachPageBitmap(window);
@@ -166,8 +158,7 @@ static INT_PTR InitCustomWindow(HWND window, LPARAM creation)
 
 /* Activation: the list follows the catalogue, the states of the visit are
  * saved, the buttons set.  Returns the saving status. */
-static int ActivateCustomPage(HWND page)
-{
+static int ActivateCustomPage(HWND page) {
     HWND list = ChecklistOf(page);
     if (!ChecklistMatches(list, CatalogueRoot))
         RefillChecklist(page, list, CatalogueRoot);
@@ -182,8 +173,7 @@ static int ActivateCustomPage(HWND page)
 /* Back and Cancel undo the visit; Back in a modify run lands on the choose
  * page (the sheet steps back once from the page after it).  Cancel only
  * undoes: the sheet is closing. */
-static INT_PTR LeaveCustomPage(HWND page, UINT code)
-{
+static INT_PTR LeaveCustomPage(HWND page, UINT code) {
     RevertToStateList(page);
     DiscardStateList(page);
     if (code == PSN_WIZBACK && (ModeFlags & MODE_MODIFY)) {
@@ -193,8 +183,7 @@ static INT_PTR LeaveCustomPage(HWND page, UINT code)
     return 1;
 }
 
-static INT_PTR CustomNotify(HWND page, const NMHDR *header)
-{
+static INT_PTR CustomNotify(HWND page, const NMHDR* header) {
     INT_PTR result = 1;
     int status = STATUS_OK;
     switch (header->code) {
@@ -217,8 +206,7 @@ static INT_PTR CustomNotify(HWND page, const NMHDR *header)
     return result;
 }
 
-static void CustomCommand(HWND window, WPARAM wParam)
-{
+static void CustomCommand(HWND window, WPARAM wParam) {
     int id = LOWORD(wParam);
     int code = HIWORD(wParam);
     HWND list = ChecklistOf(window);
@@ -237,16 +225,14 @@ static void CustomCommand(HWND window, WPARAM wParam)
 }
 
 /* Every item draw refreshes both space texts for the level shown. */
-static void DrawCustomItem(HWND window, const DRAWITEMSTRUCT *request)
-{
+static void DrawCustomItem(HWND window, const DRAWITEMSTRUCT* request) {
     DrawChecklistItem(request);
-    Component *first = FirstItemComponent(window);
+    Component* first = FirstItemComponent(window);
     ShowSpaceRequired(window, first ? FirstSibling(first) : CatalogueRoot);
     ShowSpaceAvailable(window, ProductDrive);
 }
 
-INT_PTR CALLBACK CustomPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK CustomPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         return InitCustomWindow(window, lParam);
@@ -261,10 +247,10 @@ INT_PTR CALLBACK CustomPageProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 1;
     case WM_DRAWITEM:
         if (wParam == IDC_CHECKLIST)
-            DrawCustomItem(window, (const DRAWITEMSTRUCT *)lParam);
+            DrawCustomItem(window, (const DRAWITEMSTRUCT*)lParam);
         return 1;
     case WM_NOTIFY:
-        return CustomNotify(window, (const NMHDR *)lParam);
+        return CustomNotify(window, (const NMHDR*)lParam);
     case WM_COMMAND:
         CustomCommand(window, wParam);
         return 1;

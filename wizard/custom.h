@@ -16,7 +16,7 @@ extern HWND CustomPageWindow;
  * selected leaf of size 0 has its size computed.  Returns the size counted
  * for `component` (0 for an unselected leaf or none).  Follows children
  * only, not the siblings of `component`. */
-int SumSelectedSizes(Component *component);
+int SumSelectedSizes(Component* component);
 /* The sub-component dialog (template 100) for SubcomponentRoot's level. */
 void OpenSubcomponents(HWND owner);
 /* Ends a sub-component dialog: Cancel (2) restores the saved states. */

@@ -28,10 +28,8 @@
 #define IDS_FINISH_HINT 2060
 #define RESULT_TEXT_SIZE 512
 
-
 /* The result text by the run's mode, first match. */
-static UINT ResultStringId(void)
-{
+static UINT ResultStringId(void) {
     if (ModeFlags & MODE_FIRST_INSTALL)
         return IDS_INSTALLED;
     if (ModeFlags & MODE_REINSTALL)
@@ -42,8 +40,7 @@ static UINT ResultStringId(void)
 }
 
 /* Sets RestartRequested, then WizardCompleted. */
-void AskRestart(void)
-{
+void AskRestart(void) {
     char question[NAME_BUFFER];
     char caption[NAME_BUFFER];
     if (LoadStringA(ResourceModule, IDS_RESTART_CAPTION, caption, sizeof caption) <= 0)
@@ -60,8 +57,7 @@ void AskRestart(void)
     WizardCompleted = 1;
 }
 
-INT_PTR CALLBACK FinishedPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK FinishedPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
         char text[RESULT_TEXT_SIZE];
@@ -72,7 +68,7 @@ INT_PTR CALLBACK FinishedPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
         return SharedPageMessage(page, message, wParam, lParam, 1);
     }
     case WM_NOTIFY:
-        if (((NMHDR *)lParam)->code == PSN_WIZFINISH) {
+        if (((NMHDR*)lParam)->code == PSN_WIZFINISH) {
             AskRestart();
             return 1;
         }

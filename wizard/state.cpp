@@ -24,8 +24,7 @@
 
 static const char StateListProperty[] = "KORVEX_StateList";
 
-static Component *NextInStateWalk(Component *start, Component *c)
-{
+static Component* NextInStateWalk(Component* start, Component* c) {
     if (c->FirstChild)
         return c->FirstChild;
     if (c->NextSibling)
@@ -35,12 +34,11 @@ static Component *NextInStateWalk(Component *start, Component *c)
     return NULL;
 }
 
-int SaveStates(Component *start, StateRecord **head)
-{
-    StateRecord **tail = head;
+int SaveStates(Component* start, StateRecord** head) {
+    StateRecord** tail = head;
     *head = NULL;
-    for (Component *c = start; c; c = NextInStateWalk(start, c)) {
-        StateRecord *record = (StateRecord *)calloc(1, sizeof(StateRecord));
+    for (Component* c = start; c; c = NextInStateWalk(start, c)) {
+        StateRecord* record = (StateRecord*)calloc(1, sizeof(StateRecord));
         if (!record) {
             FreeStates(head);
             return ERR_NO_MEMORY;
@@ -54,29 +52,26 @@ int SaveStates(Component *start, StateRecord **head)
     return STATUS_OK;
 }
 
-int FindSavedState(const char *name, const StateRecord *head)
-{
+int FindSavedState(const char* name, const StateRecord* head) {
     size_t length = strlen(name);
-    for (const StateRecord *r = head; r; r = r->next)
+    for (const StateRecord* r = head; r; r = r->next)
         if (strlen(r->name) == length && CompareNoCase(r->name, name, length) == 0)
             return r->state;
     return -1;
 }
 
-void RestoreStates(Component *start, const StateRecord *head)
-{
-    for (Component *c = start; c; c = NextInStateWalk(start, c)) {
+void RestoreStates(Component* start, const StateRecord* head) {
+    for (Component* c = start; c; c = NextInStateWalk(start, c)) {
         *StateRef(c) = FindSavedState(c->Name, head);
         if (c->ParentNode)
             UpdateAncestors(c);
     }
 }
 
-void FreeStates(StateRecord **head)
-{
-    StateRecord *r = *head;
+void FreeStates(StateRecord** head) {
+    StateRecord* r = *head;
     while (r) {
-        StateRecord *next = r->next;
+        StateRecord* next = r->next;
         free(r);
         r = next;
     }
@@ -85,9 +80,8 @@ void FreeStates(StateRecord **head)
 
 /* A list still attached (a visit left without Next, Back or Cancel) is
  * freed first rather than lost. */
-int AttachStateList(HWND window, Component *start)
-{
-    StateRecord *head = NULL;
+int AttachStateList(HWND window, Component* start) {
+    StateRecord* head = NULL;
     DiscardStateList(window);
     int status = SaveStates(start, &head);
     if (status == STATUS_OK)
@@ -95,22 +89,20 @@ int AttachStateList(HWND window, Component *start)
     return status;
 }
 
-void DiscardStateList(HWND window)
-{
-    StateRecord *head = (StateRecord *)GetPropA(window, StateListProperty);
+void DiscardStateList(HWND window) {
+    StateRecord* head = (StateRecord*)GetPropA(window, StateListProperty);
     if (head)
         FreeStates(&head);
     RemovePropA(window, StateListProperty);
 }
 
-void RevertToStateList(HWND window)
-{
-    StateRecord *head = (StateRecord *)GetPropA(window, StateListProperty);
+void RevertToStateList(HWND window) {
+    StateRecord* head = (StateRecord*)GetPropA(window, StateListProperty);
     if (!head)
         return;
     HWND list = GetDlgItem(window, IDC_CHECKLIST);
     LRESULT data = SendMessageA(list, LB_GETITEMDATA, 0, 0);
     if (data == LB_ERR || !data)
         return;
-    RestoreStates(FirstSibling((Component *)data), head);
+    RestoreStates(FirstSibling((Component*)data), head);
 }

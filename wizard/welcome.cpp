@@ -25,11 +25,9 @@
 #define IDS_README 2032
 #define STARTUPINFO_SIZE 68
 
-
 /* Starts a command line as the shell would, without waiting; 1 when it
  * started. */
-static int StartDetached(char *commandLine)
-{
+static int StartDetached(char* commandLine) {
     STARTUPINFOA startup;
     PROCESS_INFORMATION process;
     memset(&startup, 0, sizeof startup);
@@ -44,14 +42,13 @@ static int StartDetached(char *commandLine)
 /* The RTF open command is cut at its first double quote (the quoted file
  * placeholder and all after it) and given " readme.rtf"; a command without
  * one, or one that does not start, leaves the plain-text read-me. */
-void ShowReadme(void)
-{
+void ShowReadme(void) {
     char command[PATH_BUFFER];
     char line[PATH_BUFFER + 16];
 
     if (ReadRegistryString(HKEY_CLASSES_ROOT, "rtffile\\shell\\open\\command", NULL, command,
                            sizeof command) == 0) {
-        char *quote = strchr(command, '"');
+        char* quote = strchr(command, '"');
         if (quote) {
             *quote = '\0';
             FormatText(line, sizeof line, "%s readme.rtf", command);
@@ -63,8 +60,7 @@ void ShowReadme(void)
     StartDetached(line);
 }
 
-INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         CenterWindow(NULL, GetParent(page));

@@ -25,8 +25,7 @@ static const char Name[] = "VIEWER";
 /* The last word of the command line (double quotes group blanks).  The
  * file comes last: started through an unquoted path with blanks, the line
  * still holds the rest of that path before it. */
-static void LastWord(const char *line, char *word, int size)
-{
+static void LastWord(const char* line, char* word, int size) {
     word[0] = '\0';
     while (*line) {
         int length = 0;
@@ -47,8 +46,7 @@ static void LastWord(const char *line, char *word, int size)
 
 /* Reads up to SHOWN_MAX bytes of the file into Shown; -1 when it cannot be
  * opened, else the number of bytes read. */
-static int ReadShown(const char *path)
-{
+static int ReadShown(const char* path) {
     DWORD count = 0;
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, NULL);
@@ -62,8 +60,7 @@ static int ReadShown(const char *path)
     return (int)count;
 }
 
-static LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+static LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SIZE: {
         HWND text = GetDlgItem(window, IDC_VIEWER_TEXT);
@@ -79,8 +76,7 @@ static LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPA
     }
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int show)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int show) {
     char file[MAX_PATH];
     char line[MAX_PATH + 160];
     WNDCLASSA windowClass;

@@ -33,15 +33,16 @@ namespace {
 
 // Tools has two children; Switcher needs a kind that Tools, Viewer and
 // Monitor are (2); Help needs the viewer's kind 16; Locked ends with "!".
-const char kScript[] = "[Optional Components]\r\nTools\r\nViewer\r\nMonitor\r\nSwitcher\r\nHelp\r\n"
-                       "Hidden\r\nLocked\r\n"
-                       "[Tools]\r\nOptionDesc=Display Tools\r\nTip=The tools\r\nType=2\r\n"
-                       "[Viewer]\r\nOptionDesc=Viewer\r\nParent=Tools\r\nType=18\r\n"
-                       "[Monitor]\r\nOptionDesc=Monitor\r\nParent=Tools\r\nType=2\r\n"
-                       "[Switcher]\r\nOptionDesc=Switcher\r\nTip=Switches\r\nDependency=2\r\nType=4\r\n"
-                       "[Help]\r\nOptionDesc=Help\r\nDependency=16\r\nType=8\r\n"
-                       "[Hidden]\r\n"
-                       "[Locked]\r\nOptionDesc=Locked!\r\n";
+const char kScript[] =
+    "[Optional Components]\r\nTools\r\nViewer\r\nMonitor\r\nSwitcher\r\nHelp\r\n"
+    "Hidden\r\nLocked\r\n"
+    "[Tools]\r\nOptionDesc=Display Tools\r\nTip=The tools\r\nType=2\r\n"
+    "[Viewer]\r\nOptionDesc=Viewer\r\nParent=Tools\r\nType=18\r\n"
+    "[Monitor]\r\nOptionDesc=Monitor\r\nParent=Tools\r\nType=2\r\n"
+    "[Switcher]\r\nOptionDesc=Switcher\r\nTip=Switches\r\nDependency=2\r\nType=4\r\n"
+    "[Help]\r\nOptionDesc=Help\r\nDependency=16\r\nType=8\r\n"
+    "[Hidden]\r\n"
+    "[Locked]\r\nOptionDesc=Locked!\r\n";
 
 class WizardTest : public ProgramTest {
   protected:
@@ -127,8 +128,9 @@ class WizardTest : public ProgramTest {
     static int IndexOf(HWND dialog, const char* name) {
         HWND list = List(dialog);
         for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i)
-            if (std::strcmp(reinterpret_cast<Component*>(SendMessageA(list, LB_GETITEMDATA, i, 0))->Name,
-                            name) == 0)
+            if (std::strcmp(
+                    reinterpret_cast<Component*>(SendMessageA(list, LB_GETITEMDATA, i, 0))->Name,
+                    name) == 0)
                 return i;
         ADD_FAILURE() << name << " is not listed";
         return -1;
@@ -178,8 +180,7 @@ TEST_F(WizardTest, ListsTheDescribedComponentsOfOneLevel) {
     Names shown;
     std::string tip, change, count;
     Set("Viewer", STATE_ON);
-    RunDialog(CatalogueRoot,
-              {[&](HWND d) {
+    RunDialog(CatalogueRoot, {[&](HWND d) {
                   for (int i = 0; i < SendMessageA(List(d), LB_GETCOUNT, 0, 0); ++i) {
                       char text[256];
                       SendMessageA(List(d), LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
@@ -210,30 +211,56 @@ TEST_F(WizardTest, ClicksAndTheSpaceBarToggleThroughTheDependencyChecks) {
         std::vector<Names> asked;
     } cases[] = {
         {"a click on the text only makes the item current",
-         {{"Help", STATE_ON}}, ClickText("Help"), {}, {{"Help", STATE_ON}}, {}},
+         {{"Help", STATE_ON}},
+         ClickText("Help"),
+         {},
+         {{"Help", STATE_ON}},
+         {}},
         {"a click in the square of a selected component clears it",
-         {{"Help", STATE_ON}}, ClickSquare("Help"), {}, {{"Help", STATE_OFF}}, {}},
+         {{"Help", STATE_ON}},
+         ClickSquare("Help"),
+         {},
+         {{"Help", STATE_OFF}},
+         {}},
         {"the space bar toggles the current item",
-         {}, Space("Locked"), {}, {{"Locked", STATE_ON}}, {}},
+         {},
+         Space("Locked"),
+         {},
+         {{"Locked", STATE_ON}},
+         {}},
         {"No to the components a selection needs leaves it unselected",
-         {}, ClickSquare("Switcher"), {IDNO},
+         {},
+         ClickSquare("Switcher"),
+         {IDNO},
          {{"Switcher", STATE_OFF}, {"Tools", STATE_OFF}, {"Viewer", STATE_OFF}},
          {{"Display Tools", "Viewer", "Monitor"}}},
         {"Yes selects it with them",
-         {}, ClickSquare("Switcher"), {IDYES},
+         {},
+         ClickSquare("Switcher"),
+         {IDYES},
          {{"Switcher", STATE_ON}, {"Tools", STATE_ON}, {"Viewer", STATE_ON}, {"Monitor", STATE_ON}},
          {{"Display Tools", "Viewer", "Monitor"}}},
         {"a partly selected parent is cleared with its children",
-         {{"Viewer", STATE_ON}}, ClickSquare("Tools"), {},
-         {{"Tools", STATE_OFF}, {"Viewer", STATE_OFF}, {"Monitor", STATE_OFF}}, {}},
+         {{"Viewer", STATE_ON}},
+         ClickSquare("Tools"),
+         {},
+         {{"Tools", STATE_OFF}, {"Viewer", STATE_OFF}, {"Monitor", STATE_OFF}},
+         {}},
         {"a parent is selected with its children",
-         {}, Space("Tools"), {},
-         {{"Tools", STATE_ON}, {"Viewer", STATE_ON}, {"Monitor", STATE_ON}}, {}},
+         {},
+         Space("Tools"),
+         {},
+         {{"Tools", STATE_ON}, {"Viewer", STATE_ON}, {"Monitor", STATE_ON}},
+         {}},
         // A declined deselection of a partly selected parent: it stays
         // partly selected and its children keep their states.
         {"a declined deselection of a partly selected parent changes nothing",
-         {{"Viewer", STATE_ON}, {"Switcher", STATE_ON}}, ClickSquare("Tools"), {IDNO},
-         {{"Tools", STATE_PARTIAL}, {"Viewer", STATE_ON}, {"Monitor", STATE_OFF},
+         {{"Viewer", STATE_ON}, {"Switcher", STATE_ON}},
+         ClickSquare("Tools"),
+         {IDNO},
+         {{"Tools", STATE_PARTIAL},
+          {"Viewer", STATE_ON},
+          {"Monitor", STATE_OFF},
           {"Switcher", STATE_ON}},
          {{"Switcher"}}},
     };
@@ -275,8 +302,7 @@ TEST_F(WizardTest, TheSquareShowsTheThreeStates) {
         int dark;
     };
     std::vector<Seen> seen;
-    RunDialog(CatalogueRoot,
-              {[&](HWND d) {
+    RunDialog(CatalogueRoot, {[&](HWND d) {
                   HDC dc = GetDC(List(d));
                   for (const char* name : {"Help", "Switcher", "Tools"}) {
                       const RECT r = Find(name)->CheckRect;
@@ -306,9 +332,9 @@ TEST_F(WizardTest, SpaceTextsInMegabytes) {
     std::string required, available, after;
     RunDialog(CatalogueRoot,
               {[&](HWND d) {
-                  required = Text(d, 1015);
-                  available = Text(d, 1016);
-              },
+                   required = Text(d, 1015);
+                   available = Text(d, 1016);
+               },
                ClickSquare("Switcher"), [&](HWND d) { after = Text(d, 1015); }},
               IDOK);
     EXPECT_EQ(required, "1.5 MB");
@@ -402,7 +428,8 @@ class PageTest : public WizardTest {
         c.lpfnWndProc = SheetProc;
         c.lpszClassName = "TestSheet";
         RegisterClassA(&c);
-        sheet_ = CreateWindowExA(0, "TestSheet", "", WS_POPUP, 0, 0, 600, 400, NULL, NULL, NULL, NULL);
+        sheet_ =
+            CreateWindowExA(0, "TestSheet", "", WS_POPUP, 0, 0, 600, 400, NULL, NULL, NULL, NULL);
         g_sheet = &log_;
     }
     void TearDown() override {
@@ -583,7 +610,8 @@ TEST_F(PageTest, TheCustomPageFollowsAReplacedBoardComponent) {
               0);
     Notify(PSN_SETACTIVE);
     ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 5);
-    EXPECT_EQ(reinterpret_cast<Component*>(SendMessageA(list, LB_GETITEMDATA, 4, 0)), BoardComponent);
+    EXPECT_EQ(reinterpret_cast<Component*>(SendMessageA(list, LB_GETITEMDATA, 4, 0)),
+              BoardComponent);
     char text[256];
     SendMessageA(list, LB_GETTEXT, 4, reinterpret_cast<LPARAM>(text));
     EXPECT_STREQ(text, "Board B");
@@ -642,8 +670,7 @@ TEST_F(ReadmeTest, TheRtfCommandIsCutAtItsFirstQuoteElseNotepadOpensTheText) {
          "VIEWER readme.txt (in C:\\DIST)\r\nVIEWER shows readme.txt (16 bytes)\r\n"},
         {"C:\\Program Files\\Accessories\\WORDPAD.EXE %1",
          "VIEWER readme.txt (in C:\\DIST)\r\nVIEWER shows readme.txt (16 bytes)\r\n"},
-        {nullptr,
-         "VIEWER readme.txt (in C:\\DIST)\r\nVIEWER shows readme.txt (16 bytes)\r\n"},
+        {nullptr, "VIEWER readme.txt (in C:\\DIST)\r\nVIEWER shows readme.txt (16 bytes)\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command ? c.command : "(none)");
@@ -682,8 +709,8 @@ TEST_F(WizardTest, InstalledValuesAreReadAsTheScriptStoresThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HKEY key;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex\\Installed\\Help", 0, nullptr,
-                                  0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex\\Installed\\Help", 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         RegSetValueExA(key, "Installed", 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
                        static_cast<DWORD>(c.data.size()));
@@ -697,8 +724,8 @@ TEST_F(WizardTest, AMaintenanceRunStartsFromTheInstalledStates) {
     for (const char* name : {"Viewer", "Help"}) {
         HKEY key;
         const std::string subkey = std::string("SOFTWARE\\Korvex\\Installed\\") + name;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         const std::string data = std::string("1") + std::string(2047, '\0');
         RegSetValueExA(key, "Installed", 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),

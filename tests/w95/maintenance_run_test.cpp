@@ -39,7 +39,8 @@ class MaintenanceRunTest : public MachineTest {
         MachineTest::SetUp();
         setenv("W95_DISPLAY", "none", 1);
         for (const char* disk : {"DISK1", "DISK2"})
-            std::filesystem::copy(std::string(SAMPLE_DIST) + "/" + disk, Scratch("dist") + "/" + disk,
+            std::filesystem::copy(std::string(SAMPLE_DIST) + "/" + disk,
+                                  Scratch("dist") + "/" + disk,
                                   std::filesystem::copy_options::recursive);
         script_dir_ = Scratch("script");
     }
@@ -107,7 +108,9 @@ class MaintenanceRunTest : public MachineTest {
         return std::any_of(changes.begin(), changes.end(),
                            [&](const std::string& c) { return c.rfind(start, 0) == 0; });
     }
-    static bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+    static bool Exists(const char* path) {
+        return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    }
 
     std::string script_dir_, out_, err_;
 };
@@ -184,41 +187,49 @@ TEST_F(MaintenanceRunTest, InstallModifyReinstallRemove) {
     EXPECT_TRUE(Has(changes, "+ C:\\Korvex\\KVMON.EXE")) << err_;
     EXPECT_TRUE(Has(changes, "+ C:\\WINDOWS\\SYSTEM\\PHANTOM.DRV"));
     EXPECT_TRUE(Has(changes, "+ Programs\\StartUp\\Refresh Monitor.lnk"));
-    EXPECT_TRUE(Has(changes, "+ HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Installed\\Display Tools Monitor"));
-    for (const char* absent : {"+ C:\\Korvex\\KVVIEW.EXE", "+ C:\\Korvex\\KVSWITCH.EXE",
-                               "+ C:\\Korvex\\HELP\\KVVIEW.HLP", "+ WIN.INI [Korvex] Viewer",
-                               "+ HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Installed\\Help Files",
-                               "+ HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Installed\\Display Tools Viewer"}) {
+    EXPECT_TRUE(
+        Has(changes, "+ HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Installed\\Display Tools Monitor"));
+    for (const char* absent :
+         {"+ C:\\Korvex\\KVVIEW.EXE", "+ C:\\Korvex\\KVSWITCH.EXE",
+          "+ C:\\Korvex\\HELP\\KVVIEW.HLP", "+ WIN.INI [Korvex] Viewer",
+          "+ HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Installed\\Help Files",
+          "+ HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Installed\\Display Tools Viewer"}) {
         SCOPED_TRACE(absent);
         EXPECT_FALSE(Has(changes, absent));
     }
 
     // 2. Modify, from the recorded setup directory.
-    ASSERT_EQ(Tool("C:\\KORVEX\\SETUP", "run 'C:\\KORVEX\\SETUP\\INSTALL.EXE'", kModify), 0) << err_;
+    ASSERT_EQ(Tool("C:\\KORVEX\\SETUP", "run 'C:\\KORVEX\\SETUP\\INSTALL.EXE'", kModify), 0)
+        << err_;
     // The dependents dialog came twice: No left Help Files cleared.
     EXPECT_NE(err_.find("\"To install Help Files*\"; click no"), std::string::npos) << err_;
     EXPECT_NE(err_.find("(template 105): click yes"), std::string::npos) << err_;
     const std::vector<std::string> modified = Report();
     changes = Changes(installed, modified);
     const std::set<std::string> files_expected = {
-        "+ C:\\Korvex\\HELP\\KVVIEW.HLP 1327", "+ C:\\Korvex\\KVVIEW.EXE 3072",
-        "+ C:\\Korvex\\README.TXT 127", "+ C:\\WINDOWS\\kvview.ini 39",
+        "+ C:\\Korvex\\HELP\\KVVIEW.HLP 1327",
+        "+ C:\\Korvex\\KVVIEW.EXE 3072",
+        "+ C:\\Korvex\\README.TXT 127",
+        "+ C:\\WINDOWS\\kvview.ini 39",
         "+ C:\\WINDOWS\\Start Menu\\Programs\\Korvex Display Tools\\Picture Viewer.lnk 218",
         "- C:\\Korvex\\KVMON.EXE 3072",
         "- C:\\WINDOWS\\Start Menu\\Programs\\Korvex Display Tools\\Refresh Monitor.lnk 226",
         "- C:\\WINDOWS\\Start Menu\\Programs\\StartUp\\Refresh Monitor.lnk 233",
-        "+ C:\\WINDOWS\\WIN.INI 84", "- C:\\WINDOWS\\WIN.INI 55", // its [Korvex] line
+        "+ C:\\WINDOWS\\WIN.INI 84",
+        "- C:\\WINDOWS\\WIN.INI 55", // its [Korvex] line
     };
     std::set<std::string> files_changed;
     for (const std::string& c : changes)
         if (c.find(" C:\\") == 1 && c.back() != '\\')
             files_changed.insert(c);
     EXPECT_EQ(files_changed, files_expected) << err_;
-    for (const char* line : {"+ kvview.ini [Display] Zoom=100 (added)",
-                             "+ WIN.INI [Korvex] Viewer=KVVIEW.EXE (added)",
-                             "+ HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Installed\\Help Files",
-                             "+ HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Installed\\Display Tools Viewer",
-                             "- Programs\\StartUp\\Refresh Monitor.lnk"}) {
+    for (const char* line :
+         {"+ kvview.ini [Display] Zoom=100 (added)", "+ WIN.INI [Korvex] Viewer=KVVIEW.EXE (added)",
+          "+ HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Installed\\Help Files",
+          "+ HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Installed\\Display Tools Viewer",
+          // The removed monitor's state goes, so the next run starts without it.
+          "- HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Installed\\Display Tools Monitor",
+          "- Programs\\StartUp\\Refresh Monitor.lnk"}) {
         SCOPED_TRACE(line);
         EXPECT_TRUE(changes.count(line)) << err_;
     }
@@ -264,8 +275,10 @@ TEST_F(MaintenanceRunTest, InstallModifyReinstallRemove) {
         // recorded paths; nothing of the files, INI lines, shortcuts,
         // installed states or the registration.
         const bool allowed = c == "+ C:\\Korvex\\MYNOTES.TXT 4" || c.back() == '\\' ||
-                             c.find("WIN.INI") != std::string::npos ||
-                             c.find("kvview.ini") != std::string::npos ||
+                             // the INI files themselves, not their entries
+                             (c.find(" C:\\WINDOWS\\") == 1 &&
+                              (c.find("WIN.INI") != std::string::npos ||
+                               c.find("kvview.ini") != std::string::npos)) ||
                              c.find("HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex") == 2 ||
                              c.find("Setup Path") != std::string::npos ||
                              c.find("Install From") != std::string::npos ||
@@ -291,6 +304,8 @@ TEST_F(MaintenanceRunTest, AnUninstallThatCannotRunChangesNothing) {
     ASSERT_EQ(Tool("D:\\DISK1", "run 'D:\\DISK1\\INSTALL.EXE' /f /nr", ""), 0) << err_;
     const std::vector<std::string> installed = Report();
 
+    EXPECT_EQ(Tool("C:\\", "help uninstall", ""), 0);
+    EXPECT_NE(out_.find("UninstallString"), std::string::npos) << out_;
     EXPECT_EQ(Tool("C:\\", "uninstall 'No Such Program'", ""), 1);
     EXPECT_NE(err_.find("no program named 'No Such Program' can be removed"), std::string::npos)
         << err_;

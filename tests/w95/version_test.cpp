@@ -522,6 +522,8 @@ TEST_F(VersionTest, CompressedSourcesAreExpandedByteExact) {
         // (mscompress itself mangles files of fewer than 16 bytes.)
         {"a library", Bytes("new"), "KXDISP.DLL", "KXDISP.DL_"},
         {"70000 bytes of mixed data", pattern, "DATA.BIN", "DATA.BI_"},
+        {"a megabyte of one byte, compressed as far as it goes", std::string(1 << 20, '\0'),
+         "ZEROS.BIN", "ZEROS.BI_"},
         {"a name with a short extension", "Read this first.\r\n", "READ.ME", "READ.ME_"},
         {"compressed under its own name", "The same name, compressed.\r\n", "SAME.TXT",
          "SAME.TXT"},

@@ -568,9 +568,13 @@ DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD c
             end = rp.windows.size();
         std::string name = rp.windows.substr(start, end - start);
         std::string alias = name;
-        for (const DirEntry& e : list_directory(host))
-            if (e.name == name)
-                alias = e.alias;
+        // An 8.3 name in upper case is always its own alias.
+        bool own = is_short_name(name) &&
+                   std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+        if (!own)
+            for (const DirEntry& e : list_directory(host))
+                if (e.name == name)
+                    alias = e.alias;
         if (out.size() > 3)
             out += '\\';
         out += alias;

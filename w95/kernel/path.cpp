@@ -520,11 +520,19 @@ bool apply_name_changes(const std::string& host_dir, std::vector<DirEntry>& entr
 
 } // namespace
 
-const std::vector<DirEntry>& list_directory(const std::string& host_dir) {
+namespace {
+
+// list_directory() for a directory whose stat() the caller has just made
+// (`known`, null when it has not).
+const std::vector<DirEntry>& listing_of(const std::string& host_dir, const struct stat* known) {
     static const std::vector<DirEntry> empty;
     auto& cache = listing_cache();
     struct stat st;
-    if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (known)
+        st = *known;
+    else if (stat(host_dir.c_str(), &st) != 0)
+        st.st_mode = 0;
+    if (!S_ISDIR(st.st_mode)) {
         cache.erase(host_dir);
         unwatch_directory(host_dir);
         return empty;
@@ -595,6 +603,12 @@ const std::vector<DirEntry>& list_directory(const std::string& host_dir) {
     auto& slot = cache[host_dir];
     slot = std::move(entry);
     return slot.entries;
+}
+
+} // namespace
+
+const std::vector<DirEntry>& list_directory(const std::string& host_dir) {
+    return listing_of(host_dir, nullptr);
 }
 
 // A watched directory's changes come from the kernel, whoever made them;
@@ -742,16 +756,21 @@ bool resolve_path(const char* path, ResolvedPath& out, DWORD& error, bool follow
     out.is_root = parts.empty();
     out.is_dir = true;
     out.exists = true;
+    // The stat() of the directory reached so far, when it was made (a
+    // directory found as itself, not through a link).
+    struct stat dir_st;
+    bool dir_st_known = false;
     for (size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
         std::string candidate = out.host + "/" + parts[i];
         std::string stored = parts[i];
-        bool found = false, is_dir = false, is_link = false;
+        bool found = false, is_dir = false, is_link = false, by_lstat = false;
         if (lstat(candidate.c_str(), &st) == 0) {
-            found = true;
+            found = by_lstat = true;
             is_dir = S_ISDIR(st.st_mode);
             is_link = S_ISLNK(st.st_mode);
-        } else if (const DirEntry* e = find_entry(list_directory(out.host), parts[i])) {
+        } else if (const DirEntry* e = find_entry(
+                       listing_of(out.host, dir_st_known ? &dir_st : nullptr), parts[i])) {
             found = true;
             stored = e->name;
             is_dir = e->is_dir;
@@ -791,6 +810,9 @@ bool resolve_path(const char* path, ResolvedPath& out, DWORD& error, bool follow
         }
         out.is_link = is_link;
         out.is_dir = is_dir && (!is_link || follow);
+        dir_st_known = by_lstat && !is_link && is_dir;
+        if (dir_st_known)
+            dir_st = st;
         if (!last && !is_dir) {
             error = ERROR_PATH_NOT_FOUND;
             return false;

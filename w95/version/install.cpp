@@ -35,6 +35,8 @@
 //      (VIF_CANNOTDELETECUR when it cannot be).
 // No call leaves a partly written file: the destination is replaced only by
 // a rename, and a temporary file that could not be written whole is removed.
+// Only a compressed source or a PE file (which may carry version
+// information) is read into memory; any other file is copied by the kernel.
 #include "../kernel/inuse.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
@@ -108,7 +110,8 @@ bool read_at(int fd, uint8_t* out, size_t size, off_t offset, size_t& got) {
 // Opens the source at host path `host` and decides how it is installed;
 // false when it cannot be read, is no regular file or is too large.
 bool open_source(const std::string& host, NewFile& file) {
-    file.fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO on the source drive is refused, not waited on.
+    file.fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file.fd < 0 || fstat(file.fd, &file.st) != 0 || !S_ISREG(file.st.st_mode) ||
         static_cast<uint64_t>(file.st.st_size) > kMaxSourceBytes)
         return false;
@@ -151,15 +154,17 @@ bool write_new_file(int fd, NewFile& file) {
         return true;
     }
     // The kernel copies between the files; where it cannot (file systems
-    // that do not allow it), through a buffer.
+    // that do not allow it), through a buffer.  The file is copied as long
+    // as it was when it was opened (less when it has shrunk since).
     uint64_t done = 0;
     bool kernel_copy = true;
     std::vector<uint8_t> buffer;
-    for (;;) {
+    while (done < file.size) {
         ssize_t n;
         if (kernel_copy) {
             off_t from = static_cast<off_t>(done);
-            n = copy_file_range(file.fd, &from, fd, nullptr, size_t(1) << 30, 0);
+            n = copy_file_range(file.fd, &from, fd, nullptr,
+                                std::min<uint64_t>(file.size - done, size_t(1) << 30), 0);
             if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
                           errno == EOPNOTSUPP || errno == EPERM)) {
                 kernel_copy = false;
@@ -168,7 +173,8 @@ bool write_new_file(int fd, NewFile& file) {
             }
         } else {
             size_t got = 0;
-            if (!read_at(file.fd, buffer.data(), buffer.size(), static_cast<off_t>(done), got))
+            size_t want = static_cast<size_t>(std::min<uint64_t>(file.size - done, buffer.size()));
+            if (!read_at(file.fd, buffer.data(), want, static_cast<off_t>(done), got))
                 return false;
             n = static_cast<ssize_t>(got);
             for (size_t put = 0; put < got;) {
@@ -190,10 +196,6 @@ bool write_new_file(int fd, NewFile& file) {
         if (n == 0)
             break;
         done += static_cast<uint64_t>(n);
-        if (done > kMaxSourceBytes) {
-            errno = EFBIG;
-            return false;
-        }
     }
     return true;
 }
@@ -252,11 +254,11 @@ DWORD compare_versions(const std::vector<uint8_t>& source_raw,
 // Creates "VERnnnn.TMP" in the host directory `dir` with the new file; its name
 // in `name`.  0 or the VIF_ bits of the failure; nothing is left behind on
 // failure.
-DWORD write_temporary(const std::string& dir, NewFile& file, std::string& name,
-                      std::string& host) {
+DWORD write_temporary(const std::string& dir, NewFile& file, std::string& name, std::string& host) {
     static std::atomic<unsigned> counter{0};
-    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^
-                    static_cast<unsigned>(std::time(nullptr));
+    // Where this process starts numbering; a name in use is skipped anyway.
+    static const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^
+                                 static_cast<unsigned>(std::time(nullptr));
     int fd = -1;
     for (int attempt = 0; attempt < 4096 && fd < 0; ++attempt) {
         char buf[16];

@@ -22,11 +22,14 @@ const uint8_t kQbasicMagic[8] = {'S', 'Z', ' ', 0x88, 0xF0, 0x27, 0x33, 0xD1};
 const size_t kSzddHeader = 14;   // magic, 'A', missing character, length
 const size_t kQbasicHeader = 12; // magic, length
 
-// One in-memory file, named to libmspack by its address.
+// One in-memory file, named to libmspack by its address.  The expanded
+// file is sized to its limit up front and filled from `written` on: the
+// LZSS expander hands over its output one byte per call.
 struct MemoryFile {
     const std::vector<uint8_t>* input = nullptr; // set for the compressed file
     std::vector<uint8_t>* output = nullptr;      // set for the expanded one
     size_t limit = 0;                            // most bytes the output may take
+    size_t written = 0;
     bool overflowed = false;
 };
 
@@ -65,13 +68,17 @@ int mem_write(mspack_file* f, void* buffer, int bytes) {
     auto* open = reinterpret_cast<OpenMemoryFile*>(f);
     if (!open || !open->file->output || bytes < 0)
         return -1;
-    std::vector<uint8_t>& out = *open->file->output;
-    if (static_cast<size_t>(bytes) > open->file->limit - out.size()) {
-        open->file->overflowed = true;
+    MemoryFile& file = *open->file;
+    if (static_cast<size_t>(bytes) > file.limit - file.written) {
+        file.overflowed = true;
         return -1;
     }
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    out.insert(out.end(), p, p + bytes);
+    uint8_t* at = file.output->data() + file.written;
+    if (bytes == 1)
+        *at = *static_cast<const uint8_t*>(buffer);
+    else if (bytes > 0)
+        std::memcpy(at, buffer, static_cast<size_t>(bytes));
+    file.written += static_cast<size_t>(bytes);
     return bytes;
 }
 
@@ -140,17 +147,23 @@ SzddResult expand_szdd(const std::vector<uint8_t>& in, std::vector<uint8_t>& out
     size_t length = read32(in, header - 4);
     if (length > max_out)
         return SzddResult::damaged;
+    // Every two bytes of data give at most 18 expanded ones: a header that
+    // claims more than that cannot be honoured, and the room for the output
+    // is taken up front.
+    if (length / 9 > in.size())
+        return SzddResult::damaged;
 
     mspack_system sys = memory_system();
     msszdd_decompressor* szdd = mspack_create_szdd_decompressor(&sys);
     if (!szdd)
         return SzddResult::damaged;
-    MemoryFile source{&in, nullptr, 0, false};
-    MemoryFile target{nullptr, &out, length, false};
-    out.reserve(length);
+    MemoryFile source{&in, nullptr, 0, 0, false};
+    MemoryFile target{nullptr, &out, length, 0, false};
+    out.resize(length);
     int err = szdd->decompress(szdd, reinterpret_cast<const char*>(&source),
                                reinterpret_cast<const char*>(&target));
     mspack_destroy_szdd_decompressor(szdd);
+    out.resize(target.written);
     if (err != MSPACK_ERR_OK || target.overflowed || out.size() != length) {
         out.clear();
         return SzddResult::damaged;
