@@ -299,6 +299,25 @@ TEST_F(MaintenanceRunTest, InstallModifyReinstallRemove) {
     EXPECT_FALSE(Exists("C:\\Korvex\\SETUP\\INSTALL.EXE"));
 }
 
+// The same first installation with the machine's screen on the interactive
+// display (SDL's dummy driver stands in for a screen): every page is drawn
+// and answered there, and the machine ends as the headless run leaves it.
+TEST_F(MaintenanceRunTest, TheFirstInstallationRunsOnTheInteractiveDisplay) {
+    const std::vector<std::string> fresh = Report();
+    setenv("W95_DISPLAY", "sdl", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const int status = Tool("D:\\DISK1", "run 'D:\\DISK1\\INSTALL.EXE'", kFirstInstall);
+    setenv("W95_DISPLAY", "none", 1);
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_EQ(status, 0) << err_;
+    EXPECT_TRUE(HostExists(script_dir_ + "/custom.png")) << err_;
+    const std::set<std::string> changes = Changes(fresh, Report());
+    EXPECT_TRUE(Has(changes, "+ C:\\Korvex\\KVMON.EXE")) << err_;
+    EXPECT_TRUE(Has(changes, "+ Programs\\StartUp\\Refresh Monitor.lnk"));
+    EXPECT_FALSE(Has(changes, "+ C:\\Korvex\\KVVIEW.EXE"));
+    EXPECT_FALSE(Has(changes, "+ HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Installed\\Help Files"));
+}
+
 // `w95 uninstall` names what it cannot do, and touches nothing then.
 TEST_F(MaintenanceRunTest, AnUninstallThatCannotRunChangesNothing) {
     ASSERT_EQ(Tool("D:\\DISK1", "run 'D:\\DISK1\\INSTALL.EXE' /f /nr", ""), 0) << err_;
