@@ -13,6 +13,7 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686   # the Windows build and _INSTALL.LOC
   libfreetype-dev libpng-dev fonts-liberation2 fonts-dejavu-core
   libsdl2-dev
+  libmspack-dev pkgconf                        # compressed sources (found through pkg-config)
   mscompress                                   # compressed files of the sample distribution
   liblnk-utils                                 # lnkinfo: the tests read shortcut files back
 )

@@ -37,6 +37,23 @@ namespace {
 
 // ---- The plan ----
 
+// The plan is never freed by the program (it lives to the end of the
+// process, reachable from SourceDiskList); a test that starts a new plan
+// frees the old one, whose disks and entries point at each other.
+void DropPlan() {
+    for (SourceDisk* d = SourceDiskList; d;) {
+        for (CopyEntry* e = d->files; e;) {
+            CopyEntry* next = e->next;
+            free(e);
+            e = next;
+        }
+        SourceDisk* next = d->next;
+        free(d);
+        d = next;
+    }
+    SourceDiskList = nullptr;
+}
+
 class PlanTest : public ProgramTest {
   protected:
     void SetUp() override {
@@ -46,18 +63,7 @@ class PlanTest : public ProgramTest {
         CopyText(SourceDir, sizeof SourceDir, "D:\\SRC");
     }
     void TearDown() override {
-        // The plan is never freed by the program; the tests drop theirs.
-        for (SourceDisk* d = SourceDiskList; d;) {
-            for (CopyEntry* e = d->files; e;) {
-                CopyEntry* next = e->next;
-                free(e);
-                e = next;
-            }
-            SourceDisk* next = d->next;
-            free(d);
-            d = next;
-        }
-        SourceDiskList = nullptr;
+        DropPlan();
         ProgramTest::TearDown();
     }
     static void CopyText(char* out, size_t size, const char* text) {
@@ -248,7 +254,7 @@ class CopyWalkTest : public ProgramTest {
     }
     void TearDown() override {
         w95::set_modal_idle_handler(nullptr);
-        SourceDiskList = nullptr; // left to the end of the process, as in the program
+        DropPlan();
         ProgramTest::TearDown();
     }
 
@@ -436,7 +442,7 @@ TEST_F(CopyWalkTest, AMissingFileCanBeSkippedOrTheRunCancelled) {
         fs::remove(Scratch("cd") + "/KVSWITCH.DLL");
         std::snprintf(SourceDir, sizeof SourceDir, "D:\\");
         FreeCatalogue(&CatalogueRoot);
-        SourceDiskList = nullptr;
+        DropPlan();
         boxes_.clear();
         shown_.clear();
         answer_ = c.confirm;
@@ -476,7 +482,7 @@ TEST_F(CopyWalkTest, AnOlderFileAsksBeforeReplacingANewerOne) {
         ASSERT_TRUE(WriteWin("C:\\KORVEX\\KVSWITCH.DLL", Built("NEWER/KVSWITCH.DLL")));
         std::snprintf(SourceDir, sizeof SourceDir, "D:\\");
         FreeCatalogue(&CatalogueRoot);
-        SourceDiskList = nullptr;
+        DropPlan();
         shown_.clear();
         Catalogue("D:\\SETUP.INF", "Resolution Switcher");
         std::string name, description, version;
@@ -574,7 +580,7 @@ TEST_F(CopyWalkTest, BadSourcesAndDestinationsLeaveNothingBehind) {
         std::snprintf(SourceDir, sizeof SourceDir, "D:\\");
         std::snprintf(ProductDir, sizeof ProductDir, "%s", c.product);
         FreeCatalogue(&CatalogueRoot);
-        SourceDiskList = nullptr;
+        DropPlan();
         shown_.clear();
         boxes_.clear();
         answer_ = IDYES;
@@ -619,7 +625,7 @@ TEST_F(CopyWalkTest, RemovalDeletesAndKeepsTheRunningSetupCopy) {
     // The maintenance run started from C:\KORVEX\SETUP removes everything;
     // the setup program's own files there are only recorded.
     FreeCatalogue(&CatalogueRoot);
-    SourceDiskList = nullptr;
+    DropPlan();
     std::snprintf(ProductDirAtStart, sizeof ProductDirAtStart, "c:\\korvex");
     std::snprintf(SetupCopyDir, sizeof SetupCopyDir, "SETUP");
     std::snprintf(SetupInfPath, sizeof SetupInfPath, "C:\\KORVEX\\SETUP\\SETUP.INF");

@@ -475,6 +475,14 @@ TEST_F(VersionTest, PlainSourcesAreCopiedByteExactWithTheirTime) {
     EXPECT_EQ(Names("C:\\DEST").size(), std::size(cases)); // no temporary copy left
 }
 
+// A named pipe on the distribution is no file to install: refused at once,
+// not waited on.
+TEST_F(VersionTest, APipeAsSourceIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo(HostC("C:\\SRC\\PIPE.DAT").c_str(), 0644), 0);
+    EXPECT_EQ(Run(0, "PIPE.DAT", "PIPE.DAT").result, static_cast<DWORD>(VIF_CANNOTREADSRC));
+    EXPECT_TRUE(Names("C:\\DEST").empty());
+}
+
 // A source drive on another host file system than the destination.
 class OtherFileSystemTest : public VersionTest {
   protected:
