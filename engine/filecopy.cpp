@@ -55,6 +55,14 @@ WORD FileTotal = 0;
 WORD FilePosition = 0;
 HWND VersionDialogOwner = NULL;
 int DiskChangePending = 0;
+
+/* The destination directory made last in this walk, and its short form:
+ * entries of one section share their directory, and making the tree again
+ * for each of them costs a look-up per level.  Cleared when a walk starts
+ * (relative directories depend on the current directory it sets). */
+static char MadeDestDir[PATH_BUFFER];
+static char MadeDestination[PATH_BUFFER];
+
 int CancelRequested = 0;
 
 /* Longest line taken from a copy section; longest joined source path. */
@@ -339,6 +347,7 @@ int CopyAllFiles(SourceDisk *list, HWND page)
     char shortPath[PATH_BUFFER];
 
     DiskChangePending = 0; /* the first disk is never asked for */
+    MadeDestDir[0] = '\0';
     int status = CreateDirectoryTree(ProductDir, shortPath, sizeof shortPath);
     if (status == STATUS_OK && !SetCurrentDirectoryA(shortPath))
         status = (int)GetLastError();
@@ -415,12 +424,30 @@ static char *NeighbourDigit(char *source)
 
 /* One file entry: the three places, then the disk prompt once per further
  * disk, then the user's choice; 0, 1008 or the installer's bits. */
+/* CreateDirectoryTree for an entry, once per run of entries that share the
+ * destination directory. */
+static int MakeEntryDirectory(const CopyEntry *entry, char *destination, int size)
+{
+    if (MadeDestDir[0] != '\0' && strcmp(MadeDestDir, entry->destDir) == 0) {
+        CopyText(destination, (size_t)size, MadeDestination);
+        return STATUS_OK;
+    }
+    int status = CreateDirectoryTree(entry->destDir, destination, size);
+    if (status == STATUS_OK) {
+        CopyText(MadeDestDir, sizeof MadeDestDir, entry->destDir);
+        CopyText(MadeDestination, sizeof MadeDestination, destination);
+    } else {
+        MadeDestDir[0] = '\0';
+    }
+    return status;
+}
+
 static int CopyFileEntry(HWND page, SourceDisk *disk, CopyEntry *entry)
 {
     char destination[PATH_BUFFER];
     char source[PATH_BUFFER];
 
-    int status = CreateDirectoryTree(entry->destDir, destination, sizeof destination);
+    int status = MakeEntryDirectory(entry, destination, sizeof destination);
     ShowCopyEntry(page, entry);
     if (status != STATUS_OK)
         return status;
