@@ -3,8 +3,9 @@
 //   exit N                 return N
 //   echo FILE              write the command line it got and its current
 //                          directory to FILE (a Windows path), one per line
-//   word FILE              read the shared single-instance word, set it to
-//                          1, wait until FILE exists, return the value read
+//   word FILE [READY]      read the shared single-instance word, set it to
+//                          1 (then create READY, when given), wait until
+//                          FILE exists, return the value read
 //   wait FILE              wait until FILE (a Windows path) exists, return 0
 //   sleep MS               sleep, return 0
 //   library NAME           return 0 when LoadLibraryA finds NAME, else 1
@@ -78,6 +79,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
             return 100;
         const LONG seen = *word;
         *word = 1;
+        if (words.size() > 2) {
+            HANDLE ready = CreateFileA(words[2].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (ready != INVALID_HANDLE_VALUE)
+                CloseHandle(ready);
+        }
         wait_for(argument);
         return static_cast<int>(seen);
     }

@@ -313,9 +313,14 @@ TEST_F(ProcessTest, TheSharedWordIsSeenByEveryProcessOfOneProgramFile) {
     };
     PROCESS_INFORMATION first = Start("C:\\SETUP\\HELPER.EXE word C:\\GO.TXT");
     ASSERT_TRUE(Eventually(word_set)) << "the first instance set the word";
-    PROCESS_INFORMATION second = Start("C:\\SETUP\\HELPER.EXE word C:\\GO.TXT");
-    PROCESS_INFORMATION other = Start("C:\\OTHER\\HELPER.EXE word C:\\GO.TXT");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    PROCESS_INFORMATION second = Start("C:\\SETUP\\HELPER.EXE word C:\\GO.TXT C:\\SECOND.RDY");
+    PROCESS_INFORMATION other = Start("C:\\OTHER\\HELPER.EXE word C:\\GO.TXT C:\\OTHER.RDY");
+    // The first instance ends only once the others have read their words: a
+    // slow start must not find the first one gone (the word is then reset).
+    ASSERT_TRUE(Eventually([this] {
+        return std::filesystem::exists(HostC("C:\\SECOND.RDY")) &&
+               std::filesystem::exists(HostC("C:\\OTHER.RDY"));
+    })) << "the second and the other instance read their words";
     WriteHost(HostC("C:\\GO.TXT"), "go");
     DWORD code = 99;
     for (auto [process, seen] : {std::pair{first, 0u}, {second, 1u}, {other, 0u}}) {
