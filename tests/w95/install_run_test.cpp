@@ -519,6 +519,8 @@ TEST_F(DistributionRunTest, TheUnattendedFirstInstallationLeavesTheWholeProduct)
     // Shortcuts in the group and in the Startup folder.
     const std::string viewer = Lnk(HostC(std::string(kGroup) + "\\Picture Viewer.lnk"));
     EXPECT_NE(viewer.find("C:\\Korvex\\KVVIEW.EXE"), std::string::npos) << viewer;
+    EXPECT_NE(viewer.find("Icon location\t\t\t: C:\\Korvex\\KVVIEW.EXE"), std::string::npos)
+        << viewer;
     EXPECT_TRUE(Exists((std::string(kGroup) + "\\Refresh Monitor.lnk").c_str()));
     const std::string startup =
         Lnk(HostC("C:\\WINDOWS\\Start Menu\\Programs\\StartUp\\Refresh Monitor.lnk"));

@@ -211,7 +211,7 @@ TEST_F(MaintenanceRunTest, InstallModifyReinstallRemove) {
         "+ C:\\Korvex\\KVVIEW.EXE 3072",
         "+ C:\\Korvex\\README.TXT 127",
         "+ C:\\WINDOWS\\kvview.ini 39",
-        "+ C:\\WINDOWS\\Start Menu\\Programs\\Korvex Display Tools\\Picture Viewer.lnk 218",
+        "+ C:\\WINDOWS\\Start Menu\\Programs\\Korvex Display Tools\\Picture Viewer.lnk 228",
         "- C:\\Korvex\\KVMON.EXE 3072",
         "- C:\\WINDOWS\\Start Menu\\Programs\\Korvex Display Tools\\Refresh Monitor.lnk 226",
         "- C:\\WINDOWS\\Start Menu\\Programs\\StartUp\\Refresh Monitor.lnk 233",
