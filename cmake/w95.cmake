@@ -5,6 +5,7 @@ add_library(w95 SHARED
   w95/base/ini_document.cpp
   w95/kernel/machine.cpp
   w95/kernel/path.cpp
+  w95/kernel/file_lock.cpp
   w95/kernel/dir_watch.cpp
   w95/kernel/inuse.cpp
   w95/kernel/temporaries.cpp

@@ -12,6 +12,7 @@
 
 #include "../base/ini_document.h"
 #include "dir_watch.h"
+#include "file_lock.h"
 #include "machine.h"
 #include "temporaries.h"
 
@@ -175,32 +176,17 @@ std::string alias_store_file(unsigned long long device, unsigned long long inode
 // nothing had been kept, and none is kept.
 class AliasStoreLock {
   public:
-    AliasStoreLock() {
+    AliasStoreLock() : lock_(lock_path()) {}
+    bool held() const { return lock_.held(); }
+
+  private:
+    static std::string lock_path() {
         mkdir(Machine::current().state_dir().c_str(), 0755);
         const std::string dir = alias_store_dir();
         mkdir(dir.c_str(), 0755);
-        fd_ = open((dir + "/" + kAliasStoreLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0)
-            return;
-        int r;
-        do {
-            r = flock(fd_, LOCK_EX);
-        } while (r != 0 && errno == EINTR);
-        if (r != 0) {
-            close(fd_);
-            fd_ = -1;
-        }
+        return dir + "/" + kAliasStoreLock;
     }
-    ~AliasStoreLock() {
-        if (fd_ >= 0)
-            close(fd_); // lets go of the lock
-    }
-    AliasStoreLock(const AliasStoreLock&) = delete;
-    AliasStoreLock& operator=(const AliasStoreLock&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-  private:
-    int fd_ = -1;
+    HostFileLock lock_;
 };
 
 std::map<std::string, std::string> read_kept_aliases(const std::string& store_file) {

@@ -16,6 +16,7 @@
 //   profiles as 8-bit text, and 8-bit lines would corrupt it.
 #include "profile.h"
 
+#include "../kernel/file_lock.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
 #include "../kernel/path.h"
@@ -516,31 +517,16 @@ std::string parent_of(const std::string& host) {
 // lives.  Every process of the machine takes it around a read-edit-write.
 class ProfileLock {
   public:
-    ProfileLock() {
-        std::string state = Machine::current().state_dir();
-        mkdir(state.c_str(), 0755);
-        fd_ = open((state + "/profile.lock").c_str(),
-                   O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd_ < 0)
-            return;
-        while (flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                close(fd_);
-                fd_ = -1;
-                return;
-            }
-        }
-    }
-    ~ProfileLock() {
-        if (fd_ >= 0)
-            close(fd_); // releases the lock
-    }
-    ProfileLock(const ProfileLock&) = delete;
-    ProfileLock& operator=(const ProfileLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    ProfileLock() : lock_(lock_path()) {}
+    bool held() const { return lock_.held(); }
 
   private:
-    int fd_ = -1;
+    static std::string lock_path() {
+        std::string state = Machine::current().state_dir();
+        mkdir(state.c_str(), 0755);
+        return state + "/profile.lock";
+    }
+    HostFileLock lock_;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "registry.h"
 
 #include "../base/ini_document.h"
+#include "../kernel/file_lock.h"
 #include "../kernel/machine.h"
 
 #include <cerrno>
@@ -708,34 +709,6 @@ bool storable_name(std::string_view name) {
     return name.find_first_of("\r\n") == std::string_view::npos;
 }
 
-// Holds the machine's registry lock (flock on a file beside the registry)
-// while it lives.
-class RegistryFileLock {
-  public:
-    explicit RegistryFileLock(const std::string& lock_path) {
-        fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0)
-            return;
-        while (flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                close(fd_);
-                fd_ = -1;
-                return;
-            }
-        }
-    }
-    ~RegistryFileLock() {
-        if (fd_ >= 0)
-            close(fd_); // releases the lock
-    }
-    RegistryFileLock(const RegistryFileLock&) = delete;
-    RegistryFileLock& operator=(const RegistryFileLock&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-  private:
-    int fd_ = -1;
-};
-
 // Identity of one version of the registry file.  The file version last read
 // stays open, so its inode cannot be reused by a later version: a new
 // version always differs here.
@@ -1082,7 +1055,7 @@ class MachineRegistry {
     // and, when it changed something, writes the whole file atomically.
     template <typename Change> LONG mutate(Change&& change) {
         follow_machine();
-        RegistryFileLock lock(path_ + ".lock");
+        HostFileLock lock(path_ + ".lock"); // the machine's registry lock, beside the file
         if (!lock.held())
             return ERROR_CANTWRITE;
         if (LONG r = refresh(); r != ERROR_SUCCESS)
