@@ -331,6 +331,25 @@ std::optional<ProgramFile> program_to_run(const std::string& given, std::string&
     return ProgramFile{"", *host_program};
 }
 
+// Waits for a program this tool started, carries out a restart it asked
+// for once it has ended, and says its full exit code when it is not 0;
+// returns the exit status for the host.
+int finish_started_program(PROCESS_INFORMATION& info, const char* verb,
+                           const std::string& shown) {
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    if (std::optional<StartupReport> restart = carry_out_pending_restart())
+        std::fprintf(stderr, "w95: the machine restarted\n%s", describe_startup(*restart).c_str());
+    const int full = static_cast<int>(code);
+    if (full != 0)
+        std::fprintf(stderr, "%s: %s: exit code %d (0x%08X)\n", verb, shown.c_str(), full,
+                     static_cast<unsigned>(code));
+    return host_exit_status(full);
+}
+
 int cmd_run(std::vector<std::string> args) {
     if (args.empty())
         return usage_error("'run' needs a program");
@@ -363,18 +382,7 @@ int cmd_run(std::vector<std::string> args) {
                      describe_win32_error(error).c_str());
         return 127;
     }
-    WaitForSingleObject(info.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(info.hProcess, &code);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    if (std::optional<StartupReport> restart = carry_out_pending_restart())
-        std::fprintf(stderr, "w95: the machine restarted\n%s", describe_startup(*restart).c_str());
-    const int full = static_cast<int>(code);
-    if (full != 0)
-        std::fprintf(stderr, "w95 run: %s: exit code %d (0x%08X)\n", shown.c_str(), full,
-                     static_cast<unsigned>(code));
-    return host_exit_status(full);
+    return finish_started_program(info, "w95 run", shown);
 }
 
 int registry_error(const RegistryError& error) {
@@ -761,18 +769,7 @@ int cmd_uninstall(const std::vector<std::string>& args) {
                      describe_win32_error(GetLastError()).c_str());
         return 127;
     }
-    WaitForSingleObject(info.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(info.hProcess, &code);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    if (std::optional<StartupReport> restart = carry_out_pending_restart())
-        std::fprintf(stderr, "w95: the machine restarted\n%s", describe_startup(*restart).c_str());
-    const int full = static_cast<int>(code);
-    if (full != 0)
-        std::fprintf(stderr, "w95 uninstall: %s: exit code %d (0x%08X)\n", chosen->command.c_str(),
-                     full, static_cast<unsigned>(code));
-    return host_exit_status(full);
+    return finish_started_program(info, "w95 uninstall", chosen->command);
 }
 
 } // namespace
