@@ -654,27 +654,6 @@ int VersionInstall(DWORD flags, const char *sourceName, const char *destName, ch
                                 (LPSTR)destDir, (LPSTR)currentDir, tempName, &tempLength);
 }
 
-/* A relative directory stays relative in its short form (it is relative to
- * the product directory, the current one): a short form that came back
- * full loses the current directory in front. */
-static void KeepRelative(char *shortPath, int size)
-{
-    char current[PATH_BUFFER];
-    char currentShort[PATH_BUFFER];
-
-    DWORD length = GetCurrentDirectoryA(sizeof current, current);
-    if (length == 0 || length >= sizeof current)
-        return;
-    length = GetShortPathNameA(current, currentShort, sizeof currentShort);
-    if (length == 0 || length >= sizeof currentShort)
-        return;
-    if (length > 0 && currentShort[length - 1] == '\\')
-        currentShort[--length] = '\0';
-    if (CompareNoCase(shortPath, currentShort, length) == 0 && shortPath[length] == '\\')
-        memmove(shortPath, shortPath + length + 1, strlen(shortPath + length + 1) + 1);
-    (void)size;
-}
-
 int CreateDirectoryTree(const char *path, char *shortPath, int size)
 {
     char copy[PATH_BUFFER];
@@ -695,8 +674,6 @@ int CreateDirectoryTree(const char *path, char *shortPath, int size)
     DWORD length = GetShortPathNameA(path, shortPath, (DWORD)size);
     if (length == 0 || length >= (DWORD)size)
         CopyText(shortPath, (size_t)size, path);
-    else if (path[0] != '\\' && !(path[0] != '\0' && path[1] == ':'))
-        KeepRelative(shortPath, size);
     return STATUS_OK;
 }
 

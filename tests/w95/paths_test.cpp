@@ -328,6 +328,31 @@ TEST_F(PathTest, ShortPathsUseVfatAliases) {
     EXPECT_TRUE(found.count("x+y,z;w=v[u]t.dat|X_Y_Z_~1.DAT"));
 }
 
+// A relative path keeps its relative form: the short names of what lies
+// below the current directory; one that leaves it comes back whole.
+TEST_F(PathTest, ARelativePathStaysRelativeInItsShortForm) {
+    ASSERT_TRUE(CreateDirectoryA("C:\\Long Folder", nullptr));
+    ASSERT_TRUE(CreateDirectoryA("C:\\Long Folder\\Sub Folder", nullptr));
+    ASSERT_TRUE(CreateDirectoryA("C:\\Long Folder\\SETUP", nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\Long Folder"));
+    struct Case {
+        const char* path;
+        const char* short_path;
+    } cases[] = {
+        {"SETUP", "SETUP"},
+        {"Sub Folder", "SUBFOL~1"},
+        {"Sub Folder\\", "SUBFOL~1\\"},
+        {"..\\WINDOWS", "C:\\WINDOWS"},
+        {"C:\\Long Folder\\SETUP", "C:\\LONGFO~1\\SETUP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ShortPath(c.path), c.short_path);
+    }
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+    EXPECT_EQ(ShortPath("WINDOWS"), "WINDOWS");
+}
+
 TEST_F(PathTest, GetShortPathNameReturnConventions) {
     const char* path = "C:\\Program Files\\Korvex Tools\\readme.txt";
     const std::string expected = "C:\\PROGRA~1\\KORVEX~1\\README.TXT";

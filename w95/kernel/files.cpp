@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -586,6 +587,25 @@ DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD c
     if (out.size() > 3 && given > 0 &&
         (lpszLongPath[given - 1] == '\\' || lpszLongPath[given - 1] == '/'))
         out += '\\';
+    // A relative path stays relative: the short form of what lies below the
+    // current directory.  One that leaves it ("..\X") comes back full.
+    const bool relative = lpszLongPath[0] != '\\' && lpszLongPath[0] != '/' &&
+                          !(lpszLongPath[0] != '\0' && lpszLongPath[1] == ':');
+    if (relative) {
+        char current[MAX_PATH];
+        char current_short[MAX_PATH];
+        DWORD n = GetCurrentDirectoryA(sizeof current, current);
+        DWORD m = n > 0 && n < sizeof current
+                      ? GetShortPathNameA(current, current_short, sizeof current_short)
+                      : 0;
+        if (m > 0 && m < sizeof current_short) {
+            std::string prefix = current_short;
+            if (prefix.back() != '\\')
+                prefix += '\\';
+            if (out.size() > prefix.size() && strncasecmp(out.c_str(), prefix.c_str(), prefix.size()) == 0)
+                out.erase(0, prefix.size());
+        }
+    }
     return return_text(out, lpszShortPath, cchBuffer);
 }
 
