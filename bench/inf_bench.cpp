@@ -3,8 +3,8 @@
 // A generated setup.inf (bench_script.h) holds N component sections of
 // twelve keys each and a [Strings] section for them.  One pass reads all
 // twelve keys of every component with InfGetValue, as building the
-// component catalogue does.  The time per
-// look-up should depend on the length of the section read, not on N.
+// component catalogue does.  The time per look-up should depend on the
+// length of the section read, not on N.
 #include "bench_script.h"
 #include "script/inf.h"
 
