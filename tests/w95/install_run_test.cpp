@@ -6,6 +6,7 @@
 // it starts; a second instance started while the first waits ends at once
 // with 0; what stops a run before the wizard (no instance word, no DLL, no
 // usable setup.inf, no room for staging) is said once and fails the run.
+#include "sample_distribution.h"
 #include "test_machine.h"
 
 #include <windows.h>
@@ -376,26 +377,8 @@ namespace {
 
 using testing_support::ReadWin;
 
-class DistributionRunTest : public MachineTest {
+class DistributionRunTest : public testing_support::SampleDistributionTest {
   protected:
-    void Configure(w95::MachineOptions& options) override {
-        options.adapter = "Korvex Phantom 3D 7000 PCI";
-        options.drives['D'] = Scratch("dist");
-    }
-    void SetUp() override {
-        MachineTest::SetUp();
-        setenv("W95_DISPLAY", "none", 1);
-        dist_ = Scratch("dist");
-        for (const char* disk : {"DISK1", "DISK2"})
-            std::filesystem::copy(std::string(SAMPLE_DIST) + "/" + disk, dist_ + "/" + disk,
-                                  std::filesystem::copy_options::recursive);
-        script_dir_ = Scratch("script");
-    }
-    void TearDown() override {
-        unsetenv("W95_DISPLAY");
-        MachineTest::TearDown();
-    }
-
     // Runs D:\DISK1\INSTALL.EXE with the arguments and an automation script;
     // returns the exit status; err_ holds what it wrote on stderr.
     int Run(const std::string& arguments, const std::string& script) {
@@ -462,8 +445,6 @@ class DistributionRunTest : public MachineTest {
     }
     std::string ExitCodeLine(int code) const { return "exit code " + std::to_string(code) + " ("; }
 
-    std::string dist_;
-    std::string script_dir_;
     std::string err_;
 };
 

@@ -7,7 +7,7 @@
 // removal, started as the list of removable programs starts it.  After each
 // step the machine, as `w95 report` shows it, is compared with the one
 // before.
-#include "test_machine.h"
+#include "sample_distribution.h"
 
 #include "w95/kernel/inuse.h"
 
@@ -24,31 +24,12 @@
 
 #include <sys/wait.h>
 
-using testing_support::MachineTest;
 using testing_support::ReadWin;
 
 namespace {
 
-class MaintenanceRunTest : public MachineTest {
+class MaintenanceRunTest : public testing_support::SampleDistributionTest {
   protected:
-    void Configure(w95::MachineOptions& options) override {
-        options.adapter = "Korvex Phantom 3D 7000 PCI";
-        options.drives['D'] = Scratch("dist");
-    }
-    void SetUp() override {
-        MachineTest::SetUp();
-        setenv("W95_DISPLAY", "none", 1);
-        for (const char* disk : {"DISK1", "DISK2"})
-            std::filesystem::copy(std::string(SAMPLE_DIST) + "/" + disk,
-                                  Scratch("dist") + "/" + disk,
-                                  std::filesystem::copy_options::recursive);
-        script_dir_ = Scratch("script");
-    }
-    void TearDown() override {
-        unsetenv("W95_DISPLAY");
-        MachineTest::TearDown();
-    }
-
     // Runs `w95 ARGS` in the machine with an automation script; returns the
     // exit status and keeps what it wrote.
     int Tool(const std::string& cwd, const std::string& args, const std::string& script) {
@@ -112,7 +93,7 @@ class MaintenanceRunTest : public MachineTest {
         return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
     }
 
-    std::string script_dir_, out_, err_;
+    std::string out_, err_;
 };
 
 // The whole wizard of a first installation, the custom type: Help Files is
@@ -247,7 +228,7 @@ TEST_F(MaintenanceRunTest, InstallModifyReinstallRemove) {
                                      "+ delete C:\\WINDOWS\\KVVIEW32.HLP"}))
         << err_;
     EXPECT_EQ(ReadHost(HostC("C:\\Korvex\\KVVIEW.EXE")),
-              ReadHost(Scratch("dist") + "/DISK1/KVVIEW.EXE"));
+              ReadHost(dist_ + "/DISK1/KVVIEW.EXE"));
 
     // 4. Remove, as the list of removable programs does it, with a product
     // file in use and a file of the user's in the product directory.

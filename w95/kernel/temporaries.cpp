@@ -142,22 +142,25 @@ HostTemporary::~HostTemporary() {
     }
 }
 
-bool HostTemporary::write_all(std::string_view content) {
-    if (fd_ < 0)
-        return false;
+bool write_fully(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
     size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = write(fd_, content.data() + done, content.size() - done);
+    while (done < size) {
+        ssize_t n = write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             if (n == 0)
-                errno = EIO;
+                errno = ENOSPC;
             return false;
         }
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+bool HostTemporary::write_all(std::string_view content) {
+    return fd_ >= 0 && write_fully(fd_, content.data(), content.size());
 }
 
 bool HostTemporary::commit(bool sync) {

@@ -12,10 +12,15 @@
 // writer's process is gone.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace w95 {
+
+// Writes all `size` bytes to `fd`, going on after interrupted and partial
+// writes; false with errno set on failure (ENOSPC when nothing more fits).
+bool write_fully(int fd, const void* data, size_t size);
 
 // True for the name of a temporary of the layer (a last path component).
 bool is_layer_temporary_name(std::string_view name);

@@ -41,6 +41,7 @@
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
 #include "../kernel/path.h"
+#include "../kernel/temporaries.h"
 #include "szdd.h"
 #include "version_info.h"
 
@@ -138,21 +139,8 @@ bool open_source(const std::string& host, NewFile& file) {
 
 // Writes the new file into `fd`; false with errno set on failure.
 bool write_new_file(int fd, NewFile& file) {
-    if (file.held) {
-        size_t done = 0;
-        while (done < file.bytes.size()) {
-            ssize_t n = write(fd, file.bytes.data() + done, file.bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                if (n == 0)
-                    errno = ENOSPC;
-                return false;
-            }
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
+    if (file.held)
+        return write_fully(fd, file.bytes.data(), file.bytes.size());
     // The kernel copies between the files; where it cannot (file systems
     // that do not allow it), through a buffer.  The file is copied as long
     // as it was when it was opened (less when it has shrunk since).
@@ -177,17 +165,8 @@ bool write_new_file(int fd, NewFile& file) {
             if (!read_at(file.fd, buffer.data(), want, static_cast<off_t>(done), got))
                 return false;
             n = static_cast<ssize_t>(got);
-            for (size_t put = 0; put < got;) {
-                ssize_t w = write(fd, buffer.data() + put, got - put);
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0) {
-                    if (w == 0)
-                        errno = ENOSPC;
-                    return false;
-                }
-                put += static_cast<size_t>(w);
-            }
+            if (!write_fully(fd, buffer.data(), got))
+                return false;
         }
         if (n < 0 && errno == EINTR)
             continue;
