@@ -15,9 +15,9 @@
 
 namespace {
 
-const char* const kKeys[12] = {"OptionDesc", "Tip",          "Parent",  "CopyFiles",
-                               "DelFiles",   "UpdateInis",   "ProgramGroups", "AddReg",
-                               "DelReg",     "Uninstall",    "Execute", "Type"};
+const char* const kKeys[12] = {"OptionDesc", "Tip",        "Parent",        "CopyFiles",
+                               "DelFiles",   "UpdateInis", "ProgramGroups", "AddReg",
+                               "DelReg",     "Uninstall",  "Execute",       "Type"};
 
 void BM_CatalogueLookups(benchmark::State& state) {
     int n = static_cast<int>(state.range(0));

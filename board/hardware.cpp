@@ -40,8 +40,8 @@ static const char BoardMaker[] = "Korvex Systems";
  * that must then all be in the model's name.  The first row whose adapter
  * keys are all present decides; order matters ("8000 PRO" before "8000"). */
 static const struct BoardRule {
-    const char *adapter[3];
-    const char *line[3];
+    const char* adapter[3];
+    const char* line[3];
 } BoardRules[] = {
     {{"APEX"}, {"APEX"}},
     {{"SWIFTLINE"}, {"SWIFTLINE"}},
@@ -54,23 +54,20 @@ static const struct BoardRule {
     {{"VIDEO", "PHANTOM64", "8001"}, {"VIDEO", "PHANTOM", "8001"}},
 };
 
-static void UpperCopy(char *out, size_t size, const char *text)
-{
+static void UpperCopy(char* out, size_t size, const char* text) {
     CopyText(out, size, text);
-    for (char *p = out; *p; p++)
+    for (char* p = out; *p; p++)
         if (*p >= 'a' && *p <= 'z')
             *p = (char)(*p - 'a' + 'A');
 }
 
-static void TrimTrailingBlanks(char *text)
-{
+static void TrimTrailingBlanks(char* text) {
     size_t length = strlen(text);
     while (length > 0 && text[length - 1] == ' ')
         text[--length] = '\0';
 }
 
-static int ContainsAll(const char *text, const char *const keys[3])
-{
+static int ContainsAll(const char* text, const char* const keys[3]) {
     for (int i = 0; i < 3 && keys[i]; i++)
         if (!strstr(text, keys[i]))
             return 0;
@@ -78,8 +75,7 @@ static int ContainsAll(const char *text, const char *const keys[3])
 }
 
 /* 1 when the model name names the installed board. */
-int IsBoardLine(const char *modelName, const char *adapterName)
-{
+int IsBoardLine(const char* modelName, const char* adapterName) {
     char line[NAME_BUFFER];
     char adapter[NAME_BUFFER];
 
@@ -100,8 +96,7 @@ int IsBoardLine(const char *modelName, const char *adapterName)
 
 /* Walks [Mfg] for the installed board and adds its board component;
  * sets MODE_BOARD_FOUND or MODE_BOARD_MISSING. */
-void IdentifyBoard(HWND page)
-{
+void IdentifyBoard(HWND page) {
     char provider[NAME_BUFFER + 1];
     char models[NAME_BUFFER + 1];
     char adapter[NAME_BUFFER];
@@ -152,15 +147,13 @@ void IdentifyBoard(HWND page)
     InfCloseSection(&section);
 }
 
-static void ShowBoardTexts(HWND page)
-{
+static void ShowBoardTexts(HWND page) {
     SetDlgItemTextA(page, IDC_BOARD_TEXT1, ResText(IDS_BOARD_TEXT1));
     SetDlgItemTextA(page, IDC_BOARD_TEXT2, ResText(IDS_BOARD_TEXT2));
     SetDlgItemTextA(page, IDC_BOARD_BUSY, ResText(IDS_BOARD_BUSY));
 }
 
-static INT_PTR BoardNotify(HWND page, UINT code)
-{
+static INT_PTR BoardNotify(HWND page, UINT code) {
     if (code == PSN_SETACTIVE) {
         SetWizardButtons(page);
         RemoveBoardComponents(CatalogueRoot);
@@ -175,8 +168,7 @@ static INT_PTR BoardNotify(HWND page, UINT code)
     return 1;
 }
 
-INT_PTR CALLBACK BoardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK BoardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         ShowBoardTexts(page);
@@ -186,7 +178,7 @@ INT_PTR CALLBACK BoardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
         ShowWindow(GetDlgItem(page, IDC_BOARD_BUSY), SW_HIDE);
         return SharedPageMessage(page, message, wParam, lParam, 1);
     case WM_NOTIFY:
-        return BoardNotify(page, ((NMHDR *)lParam)->code);
+        return BoardNotify(page, ((NMHDR*)lParam)->code);
     default:
         return SharedPageMessage(page, message, wParam, lParam, 1);
     }

@@ -29,14 +29,12 @@
 #ifdef _WIN32
 /* One word shared by every process that runs this program file. */
 static volatile LONG InstanceFlag __attribute__((section(".shared"), shared)) = 0;
-static volatile LONG *InstanceWord(void)
-{
+static volatile LONG* InstanceWord(void) {
     return &InstanceFlag;
 }
 #else
 /* The platform layer keeps the same word for the program file. */
-static volatile LONG *InstanceWord(void)
-{
+static volatile LONG* InstanceWord(void) {
     return W95SharedImageWord();
 }
 #endif
@@ -49,8 +47,7 @@ static volatile LONG *InstanceWord(void)
 
 /* The resident popup of the installed utilities is asked for its window and
  * closed. */
-static void ClosePopup(void)
-{
+static void ClosePopup(void) {
     HWND popup = FindWindowA(POPUP_CLASS, NULL);
     if (!popup)
         return;
@@ -65,7 +62,7 @@ static void ClosePopup(void)
  * and its values stay. */
 static const struct {
     HKEY root;
-    const char *subkey;
+    const char* subkey;
 } RemovedKeys[] = {
     {HKEY_CURRENT_USER, "Software\\Korvex"},
     {HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex\\Installed"},
@@ -83,8 +80,7 @@ static const struct {
 
 /* After a completed removal: the shortcut folder, the product's keys, the
  * setup program's own files at the next start, the uninstall entry. */
-static void CleanUpRemoval(void)
-{
+static void CleanUpRemoval(void) {
     char path[PATH_BUFFER];
     char line[PATH_BUFFER + NAME_BUFFER + 8];
 
@@ -107,8 +103,7 @@ static void CleanUpRemoval(void)
 
 /* "InitialInstall" after a first installation; the board's configuration
  * time stamps unless the product was removed. */
-static void WriteProductStamps(void)
-{
+static void WriteProductStamps(void) {
     char now[32];
     char key[NAME_BUFFER + 64];
 
@@ -126,8 +121,7 @@ static void WriteProductStamps(void)
 /* A removal counts as carried out, for scheduling the board's files, only
  * when the wizard was completed: a removal chosen and then cancelled must
  * not delete anything at the next start. */
-static void EndSequence(void)
-{
+static void EndSequence(void) {
     if ((ModeFlags & MODE_REMOVE) && WizardCompleted && BoardComponent)
         ScheduleRestartDeletes(BoardComponent->Uninstall, BoardInfPath);
     /* A failure of this step is the run's status only when nothing failed
@@ -147,8 +141,7 @@ static void EndSequence(void)
     }
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
     char current[PATH_BUFFER];
     (void)instance;
     (void)previous;
@@ -156,7 +149,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 
     /* Without the word the program cannot tell whether another copy runs:
      * it stops with a message rather than risk two runs at once. */
-    volatile LONG *instanceWord = InstanceWord();
+    volatile LONG* instanceWord = InstanceWord();
     if (!instanceWord) {
         MessageBoxA(NULL, "Setup cannot check whether another copy of it is running.",
                     "Install Error", MB_OK | MB_ICONSTOP);
@@ -202,4 +195,3 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     FreeLibrary(ResourceModule);
     return RunStatus;
 }
-

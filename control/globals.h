@@ -16,20 +16,20 @@
 
 /* ---- The run's mode flags ---- */
 
-#define MODE_FIRST_INSTALL 0x0001  /* not started in the recorded setup directory, or unattended */
-#define MODE_MAINTENANCE 0x0002    /* started in the recorded setup directory */
-#define MODE_TYPE_MINIMAL 0x0004   /* setup type chosen on the type page (button 1003) */
-#define MODE_TYPE_TYPICAL 0x0008   /* button 1004 */
-#define MODE_TYPE_CUSTOM 0x0010    /* button 1005 */
-#define MODE_MODIFY 0x0020         /* choose page: modify the installed components */
-#define MODE_REINSTALL 0x0040      /* choose page: reinstall */
-#define MODE_REMOVE 0x0080         /* choose page: remove the product */
-#define MODE_BOARD_FOUND 0x0100    /* board identified */
-#define MODE_BOARD_MISSING 0x0200  /* board not identified */
-#define MODE_UNATTENDED_F 0x0400   /* "/f" */
-#define MODE_UNATTENDED_M 0x0800   /* "/m" */
-#define MODE_NO_RESTART 0x1000     /* "/nr" with "/f" or "/m" */
-#define MODE_RESTART 0x2000        /* "/f" or "/m" without "/nr": restart without asking */
+#define MODE_FIRST_INSTALL 0x0001 /* not started in the recorded setup directory, or unattended */
+#define MODE_MAINTENANCE 0x0002   /* started in the recorded setup directory */
+#define MODE_TYPE_MINIMAL 0x0004  /* setup type chosen on the type page (button 1003) */
+#define MODE_TYPE_TYPICAL 0x0008  /* button 1004 */
+#define MODE_TYPE_CUSTOM 0x0010   /* button 1005 */
+#define MODE_MODIFY 0x0020        /* choose page: modify the installed components */
+#define MODE_REINSTALL 0x0040     /* choose page: reinstall */
+#define MODE_REMOVE 0x0080        /* choose page: remove the product */
+#define MODE_BOARD_FOUND 0x0100   /* board identified */
+#define MODE_BOARD_MISSING 0x0200 /* board not identified */
+#define MODE_UNATTENDED_F 0x0400  /* "/f" */
+#define MODE_UNATTENDED_M 0x0800  /* "/m" */
+#define MODE_NO_RESTART 0x1000    /* "/nr" with "/f" or "/m" */
+#define MODE_RESTART 0x2000       /* "/f" or "/m" without "/nr": restart without asking */
 
 #define MODE_TYPES (MODE_TYPE_MINIMAL | MODE_TYPE_TYPICAL | MODE_TYPE_CUSTOM)
 #define MODE_CHOICES (MODE_MODIFY | MODE_REINSTALL | MODE_REMOVE)
@@ -72,10 +72,10 @@ extern char RemovingText[VALUE_BUFFER];   /* string 2007: a file being removed *
 
 /* Reads the lower-cased command line into ModeFlags, DestinationOverride and
  * BoardOverride ("uninstall" also enters the recorded setup directory). */
-void ParseCommandLine(char *commandLine);
+void ParseCommandLine(char* commandLine);
 /* Sets MODE_MAINTENANCE when started in the recorded setup directory and not
  * unattended, else MODE_FIRST_INSTALL. */
-void DetermineStartMode(const char *currentDirectory);
+void DetermineStartMode(const char* currentDirectory);
 /* Loads the four run texts; 0 or 1001. */
 int LoadRunStrings(void);
 
@@ -83,28 +83,28 @@ int LoadRunStrings(void);
 
 struct Component;
 
-int StartInstall(HINSTANCE module, const char *currentDirectory);
+int StartInstall(HINSTANCE module, const char* currentDirectory);
 int StartMaintenance(HINSTANCE module);
 /* Shows what is wrong with a missing, unreadable or foreign setup.inf;
  * 0, or the negated status after the message. */
-int CheckSetupScript(const char *path);
-int StageSetupFiles(const char *source, const char *temp);
-int StageOneFile(const char *source, const char *temp, const char *name);
-int SumStagedSizes(const char *inf, unsigned long long *total);
+int CheckSetupScript(const char* path);
+int StageSetupFiles(const char* source, const char* temp);
+int StageOneFile(const char* source, const char* temp, const char* name);
+int SumStagedSizes(const char* inf, unsigned long long* total);
 int RemoveStagedFiles(void);
-int DefaultProductDir(HINSTANCE module, char *out, int size);
-void LoadInstalledStates(struct Component *root);
-int ReadInstalledFlag(const char *name);
+int DefaultProductDir(HINSTANCE module, char* out, int size);
+void LoadInstalledStates(struct Component* root);
+int ReadInstalledFlag(const char* name);
 /* Free bytes of a drive root; 0 when it cannot be read. */
-unsigned long long DriveFreeBytes(const char *root);
+unsigned long long DriveFreeBytes(const char* root);
 
 /* ---- Paths (control/install.cpp) ---- */
 
 /* The root of a path's drive: the characters up to and including the first
  * backslash, cut to size - 1 ("C:\WINDOWS\TEMP" gives "C:\"). */
-void DrivePrefix(const char *path, char *out, int size);
+void DrivePrefix(const char* path, char* out, int size);
 /* dir and name joined with exactly one backslash, cut to size - 1. */
-void JoinDirAndName(const char *dir, const char *name, char *out, int size);
+void JoinDirAndName(const char* dir, const char* name, char* out, int size);
 
 /* ---- Deferred file operations and restart (control/install.cpp) ---- */
 
@@ -113,9 +113,9 @@ void JoinDirAndName(const char *dir, const char *name, char *out, int size);
 enum RenameOperation { RENAME_BEGIN = 0, RENAME_ADD = 1, RENAME_END = 2 };
 
 /* Begin, add to or end the edit of [Rename] in wininit.ini. */
-int EditRenameSection(int operation, const char *line);
+int EditRenameSection(int operation, const char* line);
 int BeginRenameEdit(void);
-int AddRenameLine(const char *line);
+int AddRenameLine(const char* line);
 int EndRenameEdit(void);
 /* 1 when a disk is in drive A:, else 0. */
 int DiskInDriveA(void);

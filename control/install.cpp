@@ -45,15 +45,14 @@ char SetupCopyDir[PATH_BUFFER];
 /* [Rename] in profile-section form: NUL-terminated lines, an extra NUL. */
 static char RenameBuffer[RENAME_BUFFER_SIZE];
 /* Where the next line goes (on the terminating NUL); null outside an edit. */
-static char *RenameCursor = NULL;
+static char* RenameCursor = NULL;
 
 /* ---- Command line and start mode ---- */
 
 /* The quoted text that starts at `open` (a '"') runs to the next '"'; copies
  * at most size - 1 characters of it.  0 when there is no closing quote. */
-static int CopyQuoted(const char *open, char *out, size_t size)
-{
-    const char *close = strchr(open + 1, '"');
+static int CopyQuoted(const char* open, char* out, size_t size) {
+    const char* close = strchr(open + 1, '"');
     if (!close)
         return 0;
     CopyTextN(out, size, open + 1, (size_t)(close - open - 1));
@@ -62,9 +61,8 @@ static int CopyQuoted(const char *open, char *out, size_t size)
 
 /* Every switch is a substring found anywhere in the lower-cased line, so
  * switches are case-insensitive and their texts arrive in lower case. */
-void ParseCommandLine(char *commandLine)
-{
-    for (char *p = commandLine; *p; p++)
+void ParseCommandLine(char* commandLine) {
+    for (char* p = commandLine; *p; p++)
         if (*p >= 'A' && *p <= 'Z')
             *p = (char)(*p - 'A' + 'a');
 
@@ -80,9 +78,9 @@ void ParseCommandLine(char *commandLine)
 
     DestinationOverride[0] = '\0';
     if (ModeFlags & MODE_UNATTENDED) {
-        const char *folder = strstr(commandLine, "/d");
+        const char* folder = strstr(commandLine, "/d");
         if (folder) {
-            const char *open = strchr(folder, '"');
+            const char* open = strchr(folder, '"');
             if (open)
                 CopyQuoted(open, DestinationOverride, sizeof DestinationOverride);
         }
@@ -90,13 +88,12 @@ void ParseCommandLine(char *commandLine)
     }
 
     /* The board name follows "/s" and one quote character directly. */
-    const char *board = strstr(commandLine, "/s");
+    const char* board = strstr(commandLine, "/s");
     if (board && board[2] != '\0')
         CopyQuoted(board + 2, BoardOverride, sizeof BoardOverride);
 }
 
-void DetermineStartMode(const char *currentDirectory)
-{
+void DetermineStartMode(const char* currentDirectory) {
     char setupPath[PATH_BUFFER];
     int found = ReadSetupPath(setupPath, sizeof setupPath) == STATUS_OK;
     if (!(ModeFlags & MODE_UNATTENDED) && found && lstrcmpiA(setupPath, currentDirectory) == 0)
@@ -105,11 +102,10 @@ void DetermineStartMode(const char *currentDirectory)
         ModeFlags |= MODE_FIRST_INSTALL;
 }
 
-int LoadRunStrings(void)
-{
+int LoadRunStrings(void) {
     struct {
         UINT id;
-        char *buffer;
+        char* buffer;
         int size;
     } texts[] = {
         {2000, CountFormat, (int)sizeof CountFormat},
@@ -128,8 +124,7 @@ int LoadRunStrings(void)
 
 /* ---- Paths ---- */
 
-void DrivePrefix(const char *path, char *out, int size)
-{
+void DrivePrefix(const char* path, char* out, int size) {
     if (size <= 0)
         return;
     memset(out, 0, (size_t)size);
@@ -141,8 +136,7 @@ void DrivePrefix(const char *path, char *out, int size)
     }
 }
 
-void JoinDirAndName(const char *dir, const char *name, char *out, int size)
-{
+void JoinDirAndName(const char* dir, const char* name, char* out, int size) {
     if (size <= 0)
         return;
     CopyText(out, (size_t)size, dir);
@@ -159,8 +153,7 @@ void JoinDirAndName(const char *dir, const char *name, char *out, int size)
 
 /* ---- Deferred file operations ---- */
 
-static int BeginEdit(void)
-{
+static int BeginEdit(void) {
     RenameBuffer[0] = '\0';
     RenameBuffer[1] = '\0';
     GetPrivateProfileSectionA("Rename", RenameBuffer, RENAME_BUFFER_SIZE, "wininit.ini");
@@ -171,8 +164,7 @@ static int BeginEdit(void)
     return 1;
 }
 
-static int AddLine(const char *line)
-{
+static int AddLine(const char* line) {
     if (!RenameCursor || !line)
         return 0;
     size_t length = strlen(line);
@@ -185,16 +177,14 @@ static int AddLine(const char *line)
     return 1;
 }
 
-static int EndEdit(void)
-{
+static int EndEdit(void) {
     if (!RenameCursor)
         return 0;
     RenameCursor = NULL;
     return WritePrivateProfileSectionA("Rename", RenameBuffer, "wininit.ini");
 }
 
-int EditRenameSection(int operation, const char *line)
-{
+int EditRenameSection(int operation, const char* line) {
     switch (operation) {
     case RENAME_BEGIN:
         return BeginEdit();
@@ -207,25 +197,21 @@ int EditRenameSection(int operation, const char *line)
     }
 }
 
-int BeginRenameEdit(void)
-{
+int BeginRenameEdit(void) {
     return EditRenameSection(RENAME_BEGIN, NULL);
 }
 
-int AddRenameLine(const char *line)
-{
+int AddRenameLine(const char* line) {
     return EditRenameSection(RENAME_ADD, line);
 }
 
-int EndRenameEdit(void)
-{
+int EndRenameEdit(void) {
     return EditRenameSection(RENAME_END, NULL);
 }
 
 /* ---- Before a restart ---- */
 
-int DiskInDriveA(void)
-{
+int DiskInDriveA(void) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA("a:\\*.*", &found);
     if (search != INVALID_HANDLE_VALUE) {
@@ -238,8 +224,7 @@ int DiskInDriveA(void)
            error == ERROR_LOCK_VIOLATION;
 }
 
-void AskRemoveDisk(void)
-{
+void AskRemoveDisk(void) {
     char text[NAME_BUFFER];
     char caption[50];
 

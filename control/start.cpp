@@ -28,8 +28,7 @@
 #define STAGED_NAME_LIMIT 12
 
 /* GetTempPathA without its trailing backslash. */
-static void ReadTempDir(void)
-{
+static void ReadTempDir(void) {
     GetTempPathA(sizeof TempDir, TempDir);
     size_t length = strlen(TempDir);
     if (length > 0 && TempDir[length - 1] == '\\')
@@ -37,8 +36,7 @@ static void ReadTempDir(void)
 }
 
 /* The recorded product directory, or the default one.  0 or 1001. */
-static int ReadProductDir(HINSTANCE module)
-{
+static int ReadProductDir(HINSTANCE module) {
     DWORD size = sizeof ProductDir;
     /* A recorded value counts when it holds at least one byte (an empty text
      * is one NUL byte: then the product directory is empty). */
@@ -63,8 +61,7 @@ static int ReadProductDir(HINSTANCE module)
 
 /* What is wrong with the script at path: 0 when it is a setup script,
  * else the id of the message that says why. */
-static UINT ScriptProblem(const char *path)
-{
+static UINT ScriptProblem(const char* path) {
     WIN32_FIND_DATAA found;
     SectionBuffer section;
     char line[NAME_BUFFER];
@@ -93,8 +90,7 @@ static UINT ScriptProblem(const char *path)
  * setup.inf is shown at once with its path and comes back as a negated
  * status (1007 for a missing file, ERR_BAD_SCRIPT otherwise); 0 when the
  * script can be used. */
-int CheckSetupScript(const char *path)
-{
+int CheckSetupScript(const char* path) {
     char format[SCRIPT_MESSAGE_SIZE];
     char text[SCRIPT_MESSAGE_SIZE + PATH_BUFFER];
 
@@ -115,8 +111,7 @@ int CheckSetupScript(const char *path)
  * staged copy before the catalogue: a failure there, or a refused staging,
  * is shown once, ends the run before the wizard and becomes the run's
  * status (its exit code). */
-int StartInstall(HINSTANCE module, const char *currentDirectory)
-{
+int StartInstall(HINSTANCE module, const char* currentDirectory) {
     char sourceInf[PATH_BUFFER];
 
     CopyText(SourceDir, sizeof SourceDir, currentDirectory);
@@ -150,8 +145,7 @@ int StartInstall(HINSTANCE module, const char *currentDirectory)
 
 /* A maintenance run whose records are missing ends without a message; a
  * recorded setup directory without a usable script is shown. */
-int StartMaintenance(HINSTANCE module)
-{
+int StartMaintenance(HINSTANCE module) {
     int status = ReadInstallFrom(SourceDir, sizeof SourceDir);
     ReadTempDir();
     if (status == STATUS_OK) {
@@ -185,8 +179,7 @@ int StartMaintenance(HINSTANCE module)
 /* Copies the [setup.copy] files from source to temp after checking that
  * they fit on temp's drive; a failure is shown with the drive, the free and
  * the needed bytes.  0 or a negated status. */
-int StageSetupFiles(const char *source, const char *temp)
-{
+int StageSetupFiles(const char* source, const char* temp) {
     char drive[4];
     char sourceInf[PATH_BUFFER];
     unsigned long long needed = 0;
@@ -224,8 +217,7 @@ int StageSetupFiles(const char *source, const char *temp)
  * in its compressed form (NAME.EX_) arrives expanded.  0 or the installer's
  * result bits.  The installer may append a backslash to the source folder it
  * is given, so it gets a copy. */
-int StageOneFile(const char *source, const char *temp, const char *name)
-{
+int StageOneFile(const char* source, const char* temp, const char* name) {
     char from[PATH_BUFFER];
     CopyText(from, sizeof from, source);
     return InstallOneFile(from, temp, NULL, name, 1);
@@ -233,8 +225,7 @@ int StageOneFile(const char *source, const char *temp, const char *name)
 
 /* Adds the third field of each [setup.copy] file's [SourceDisksFiles]
  * value; a file without one counts 0 bytes.  Always 0. */
-int SumStagedSizes(const char *inf, unsigned long long *total)
-{
+int SumStagedSizes(const char* inf, unsigned long long* total) {
     SectionBuffer section;
     char file[STAGED_NAME_LIMIT + 1];
     char value[VALUE_BUFFER];
@@ -255,8 +246,7 @@ int SumStagedSizes(const char *inf, unsigned long long *total)
     return STATUS_OK;
 }
 
-unsigned long long DriveFreeBytes(const char *root)
-{
+unsigned long long DriveFreeBytes(const char* root) {
     DWORD sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
     if (!GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters,
                            &totalClusters))
@@ -267,8 +257,7 @@ unsigned long long DriveFreeBytes(const char *root)
 /* Deletes the staged [setup.copy] files from TempDir.  A maintenance run
  * staged nothing, so it deletes nothing: files of those names in the
  * temporary directory belong to someone else then. */
-int RemoveStagedFiles(void)
-{
+int RemoveStagedFiles(void) {
     SectionBuffer section;
     char file[PATH_BUFFER];
     char path[PATH_BUFFER];
@@ -289,8 +278,7 @@ int RemoveStagedFiles(void)
 }
 
 /* The root of the Windows directory's drive followed by string 300. */
-int DefaultProductDir(HINSTANCE module, char *out, int size)
-{
+int DefaultProductDir(HINSTANCE module, char* out, int size) {
     char name[PATH_BUFFER];
     char windows[PATH_BUFFER];
     char drive[4];
@@ -304,9 +292,8 @@ int DefaultProductDir(HINSTANCE module, char *out, int size)
 }
 
 /* Leaves take their installed state from the registry; parents follow. */
-void LoadInstalledStates(Component *root)
-{
-    for (Component *c = root; c; c = NextInWalk(c)) {
+void LoadInstalledStates(Component* root) {
+    for (Component* c = root; c; c = NextInWalk(c)) {
         if (c->FirstChild)
             continue;
         *StateRef(c) = ReadInstalledFlag(c->Name) != 0 ? STATE_ON : STATE_OFF;
@@ -318,8 +305,7 @@ void LoadInstalledStates(Component *root)
  * The registry lines of the script store it with 2048 bytes, so it is read
  * into a buffer of that size and ended within it.  0 when the key or value
  * is missing, is not a text, or is longer than that. */
-int ReadInstalledFlag(const char *name)
-{
+int ReadInstalledFlag(const char* name) {
     char key[PATH_BUFFER + 32];
     char text[VALUE_BUFFER];
     HKEY handle;
@@ -329,7 +315,7 @@ int ReadInstalledFlag(const char *name)
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &handle) != ERROR_SUCCESS)
         return 0;
     DWORD type = 0, size = sizeof text;
-    LONG result = RegQueryValueExA(handle, "Installed", NULL, &type, (BYTE *)text, &size);
+    LONG result = RegQueryValueExA(handle, "Installed", NULL, &type, (BYTE*)text, &size);
     RegCloseKey(handle);
     if (result == ERROR_SUCCESS &&
         (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)) {

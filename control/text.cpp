@@ -7,8 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-void CopyTextN(char *dst, size_t size, const char *src, size_t count)
-{
+void CopyTextN(char* dst, size_t size, const char* src, size_t count) {
     if (!dst || size == 0)
         return;
     size_t n = 0;
@@ -20,21 +19,18 @@ void CopyTextN(char *dst, size_t size, const char *src, size_t count)
     dst[n] = '\0';
 }
 
-void CopyText(char *dst, size_t size, const char *src)
-{
+void CopyText(char* dst, size_t size, const char* src) {
     CopyTextN(dst, size, src, (size_t)-1);
 }
 
-void AppendText(char *dst, size_t size, const char *src)
-{
+void AppendText(char* dst, size_t size, const char* src) {
     if (!dst || size == 0)
         return;
     size_t used = strnlen(dst, size - 1);
     CopyText(dst + used, size - used, src);
 }
 
-int CompareNoCase(const char *a, const char *b, size_t n)
-{
+int CompareNoCase(const char* a, const char* b, size_t n) {
     for (size_t i = 0; i < n; i++) {
         int x = (unsigned char)a[i], y = (unsigned char)b[i];
         if (x >= 'A' && x <= 'Z')
@@ -49,8 +45,7 @@ int CompareNoCase(const char *a, const char *b, size_t n)
     return 0;
 }
 
-void FormatText(char *dst, size_t size, const char *format, ...)
-{
+void FormatText(char* dst, size_t size, const char* format, ...) {
     if (!dst || size == 0)
         return;
     va_list ap;

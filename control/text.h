@@ -11,16 +11,16 @@
 #include <stddef.h>
 
 /* Copies src into dst (size bytes), cut to size - 1 characters. */
-void CopyText(char *dst, size_t size, const char *src);
+void CopyText(char* dst, size_t size, const char* src);
 /* Copies at most count characters of src, then cuts to size - 1. */
-void CopyTextN(char *dst, size_t size, const char *src, size_t count);
+void CopyTextN(char* dst, size_t size, const char* src, size_t count);
 /* Appends src to the text in dst, cut to size - 1 characters in all. */
-void AppendText(char *dst, size_t size, const char *src);
+void AppendText(char* dst, size_t size, const char* src);
 /* Compares the first n characters of a and b without regard to ASCII case,
  * like strncmp: <0, 0 or >0. */
-int CompareNoCase(const char *a, const char *b, size_t n);
+int CompareNoCase(const char* a, const char* b, size_t n);
 /* printf-style formatting into dst, cut to size - 1 characters. */
-void FormatText(char *dst, size_t size, const char *format, ...)
+void FormatText(char* dst, size_t size, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif

@@ -50,7 +50,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-SourceDisk *SourceDiskList = NULL;
+SourceDisk* SourceDiskList = NULL;
 WORD FileTotal = 0;
 WORD FilePosition = 0;
 HWND VersionDialogOwner = NULL;
@@ -106,8 +106,8 @@ static const struct {
     int control;
     UINT string;
 } VersionTexts[] = {
-    {1053, 2074}, {1054, 2075}, {1055, 2076}, {1056, 2077}, {1057, 2078},
-    {IDC_KEEP, 2071}, {IDC_REPLACE, 2072},
+    {1053, 2074}, {1054, 2075},     {1055, 2076},        {1056, 2077},
+    {1057, 2078}, {IDC_KEEP, 2071}, {IDC_REPLACE, 2072},
 };
 
 static const char DiskProperty[] = "Install Disk Info";
@@ -117,15 +117,13 @@ static const char DiskProperty[] = "Install Disk Info";
 static const char HotkeyProgram[] = "kxhkey.exe";
 static const char ToolsComponent[] = "Panelwise Tools 95";
 
-static int EqualNoCase(const char *a, const char *b)
-{
+static int EqualNoCase(const char* a, const char* b) {
     return lstrcmpiA(a, b) == 0;
 }
 
 /* ---- The plan ---- */
 
-int ResolveDestinationDir(const char *infPath, const char *section, char *out, int size)
-{
+int ResolveDestinationDir(const char* infPath, const char* section, char* out, int size) {
     char value[PATH_BUFFER];
 
     InfGetValue(infPath, "DestinationDirs", section, value, PATH_BUFFER - 1, NULL);
@@ -141,28 +139,25 @@ int ResolveDestinationDir(const char *infPath, const char *section, char *out, i
     return STATUS_OK;
 }
 
-SourceDisk *FindSourceDisk(SourceDisk *list, DWORD number)
-{
-    for (SourceDisk *disk = list; disk; disk = disk->next)
+SourceDisk* FindSourceDisk(SourceDisk* list, DWORD number) {
+    for (SourceDisk* disk = list; disk; disk = disk->next)
         if (disk->number == number)
             return disk;
     return NULL;
 }
 
-static void AppendEntry(SourceDisk *disk, CopyEntry *entry)
-{
-    CopyEntry **link = &disk->files;
+static void AppendEntry(SourceDisk* disk, CopyEntry* entry) {
+    CopyEntry** link = &disk->files;
     while (*link)
         link = &(*link)->next;
     entry->disk = disk;
     *link = entry;
 }
 
-int BuildSourceDisks(const char *infPath, SourceDisk **list)
-{
+int BuildSourceDisks(const char* infPath, SourceDisk** list) {
     char key[16];
     char value[VALUE_BUFFER];
-    SourceDisk **link = list;
+    SourceDisk** link = list;
 
     while (*link)
         link = &(*link)->next;
@@ -171,7 +166,7 @@ int BuildSourceDisks(const char *infPath, SourceDisk **list)
         InfGetValue(infPath, "SourceDisksNames", key, value, VALUE_BUFFER - 1, NULL);
         if (value[0] == '\0')
             return STATUS_OK;
-        SourceDisk *disk = (SourceDisk *)calloc(1, sizeof *disk);
+        SourceDisk* disk = (SourceDisk*)calloc(1, sizeof *disk);
         if (!disk)
             return ERR_NO_MEMORY;
         disk->number = n;
@@ -182,15 +177,14 @@ int BuildSourceDisks(const char *infPath, SourceDisk **list)
     }
 }
 
-int BuildCopyList(const char *infPath, Component *root, SourceDisk **list)
-{
+int BuildCopyList(const char* infPath, Component* root, SourceDisk** list) {
     int status = STATUS_OK;
 
     if (ModeFlags & MODE_FIRST_INSTALL)
         status = AddCopySections(infPath, infPath, "setup.copy", list, 1);
     else if (ModeFlags & MODE_REMOVE)
         status = AddCopySections(infPath, infPath, "setup.remove", list, 0);
-    for (Component *c = root; c && status == STATUS_OK; c = NextInWalk(c)) {
+    for (Component* c = root; c && status == STATUS_OK; c = NextInWalk(c)) {
         if (c->FirstChild)
             continue;
         status = c->IsBoard ? AddDriverEntry(c, list) : AddComponentFiles(infPath, c, list);
@@ -198,8 +192,7 @@ int BuildCopyList(const char *infPath, Component *root, SourceDisk **list)
     return status;
 }
 
-int AddComponentFiles(const char *infPath, Component *component, SourceDisk **list)
-{
+int AddComponentFiles(const char* infPath, Component* component, SourceDisk** list) {
     int install;
 
     if (ModeFlags & MODE_MODIFY) {
@@ -218,8 +211,7 @@ int AddComponentFiles(const char *infPath, Component *component, SourceDisk **li
                            install ? component->CopyFiles : component->Uninstall, list, install);
 }
 
-int AddDriverEntry(Component *component, SourceDisk **list)
-{
+int AddDriverEntry(Component* component, SourceDisk** list) {
     int install;
 
     if (ModeFlags & MODE_MODIFY) {
@@ -234,7 +226,7 @@ int AddDriverEntry(Component *component, SourceDisk **list)
         install = 0;
     }
 
-    CopyEntry *entry = (CopyEntry *)calloc(1, sizeof *entry);
+    CopyEntry* entry = (CopyEntry*)calloc(1, sizeof *entry);
     if (!entry)
         return ERR_NO_MEMORY;
     entry->kind = ENTRY_DRIVER;
@@ -246,7 +238,7 @@ int AddDriverEntry(Component *component, SourceDisk **list)
 
     /* A DiskNumber that names no disk fails like a file's would. */
     UINT number = GetPrivateProfileIntA(entry->section, "DiskNumber", 1, entry->scriptPath);
-    SourceDisk *disk = FindSourceDisk(*list, number);
+    SourceDisk* disk = FindSourceDisk(*list, number);
     if (!disk) {
         free(entry);
         return ERR_DISK_UNDEFINED;
@@ -255,9 +247,8 @@ int AddDriverEntry(Component *component, SourceDisk **list)
     return STATUS_OK;
 }
 
-int AddCopySections(const char *infPath, const char *listInfPath, const char *sections,
-                    SourceDisk **list, int install)
-{
+int AddCopySections(const char* infPath, const char* listInfPath, const char* sections,
+                    SourceDisk** list, int install) {
     char name[NAME_BUFFER];
     int status = STATUS_OK;
     int count = InfCountFields(sections);
@@ -272,16 +263,14 @@ int AddCopySections(const char *infPath, const char *listInfPath, const char *se
 
 /* Drops the blanks at the end of a line read from a copy section: the name
  * is at once the key in [SourceDisksFiles] and the file's name. */
-static void TrimTrailingBlanks(char *text)
-{
+static void TrimTrailingBlanks(char* text) {
     size_t length = strlen(text);
     while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t'))
         text[--length] = '\0';
 }
 
-int AddCopySection(const char *infPath, const char *listInfPath, const char *section,
-                   SourceDisk **list, int install)
-{
+int AddCopySection(const char* infPath, const char* listInfPath, const char* section,
+                   SourceDisk** list, int install) {
     SectionBuffer lines;
     char name[COPY_LINE_LIMIT + 1];
     char destination[PATH_BUFFER];
@@ -295,7 +284,7 @@ int AddCopySection(const char *infPath, const char *listInfPath, const char *sec
     int more = InfFirstLine(&lines, name, COPY_LINE_LIMIT);
     while (more && status == STATUS_OK) {
         TrimTrailingBlanks(name);
-        CopyEntry *entry = (CopyEntry *)calloc(1, sizeof *entry);
+        CopyEntry* entry = (CopyEntry*)calloc(1, sizeof *entry);
         if (!entry) {
             status = ERR_NO_MEMORY;
             break;
@@ -310,7 +299,7 @@ int AddCopySection(const char *infPath, const char *listInfPath, const char *sec
         if (InfGetField(value, 2, subDir, PATH_BUFFER - 2, NULL) == STATUS_OK && subDir[0])
             FormatText(entry->subDir, sizeof entry->subDir, "\\%s", subDir);
 
-        SourceDisk *disk = NULL;
+        SourceDisk* disk = NULL;
         if (number < 1)
             status = ERR_DISK_NUMBER;
         else if (!(disk = FindSourceDisk(*list, (DWORD)number)))
@@ -329,8 +318,7 @@ int AddCopySection(const char *infPath, const char *listInfPath, const char *sec
 
 /* ---- The copy walk ---- */
 
-int PrepareAndCopyFiles(const char *infPath, Component *root, HWND page)
-{
+int PrepareAndCopyFiles(const char* infPath, Component* root, HWND page) {
     VersionDialogOwner = page;
     FileTotal = 0;
     FilePosition = 0;
@@ -342,8 +330,7 @@ int PrepareAndCopyFiles(const char *infPath, Component *root, HWND page)
     return CopyAllFiles(SourceDiskList, page);
 }
 
-int CopyAllFiles(SourceDisk *list, HWND page)
-{
+int CopyAllFiles(SourceDisk* list, HWND page) {
     char shortPath[PATH_BUFFER];
 
     DiskChangePending = 0; /* the first disk is never asked for */
@@ -351,7 +338,7 @@ int CopyAllFiles(SourceDisk *list, HWND page)
     int status = CreateDirectoryTree(ProductDir, shortPath, sizeof shortPath);
     if (status == STATUS_OK && !SetCurrentDirectoryA(shortPath))
         status = (int)GetLastError();
-    for (SourceDisk *disk = list; disk && status == STATUS_OK; disk = disk->next) {
+    for (SourceDisk* disk = list; disk && status == STATUS_OK; disk = disk->next) {
         if (disk->files) {
             status = CopyDiskFiles(page, disk, disk->files);
             if (status == ERR_CANCELLED)
@@ -365,8 +352,7 @@ int CopyAllFiles(SourceDisk *list, HWND page)
 
 /* Lets the wizard repaint and see its Cancel button between entries; a
  * quit in the queue ends the process. */
-static void DispatchPendingMessages(void)
-{
+static void DispatchPendingMessages(void) {
     MSG msg;
     while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT)
@@ -376,8 +362,7 @@ static void DispatchPendingMessages(void)
     }
 }
 
-static void StepProgress(HWND page)
-{
+static void StepProgress(HWND page) {
     FilePosition++;
     SendDlgItemMessageA(page, IDC_PROGRESS_BAR, PBM_SETPOS, FilePosition, 0);
 }
@@ -385,8 +370,7 @@ static void StepProgress(HWND page)
 /* The board's driver: installed by the services library from the disk's
  * path (after the disk prompt when the walk has just reached the disk), or
  * removed (whatever the library answers). */
-static int CopyDriverEntry(HWND page, SourceDisk *disk, CopyEntry *entry)
-{
+static int CopyDriverEntry(HWND page, SourceDisk* disk, CopyEntry* entry) {
     ShowCopyEntry(page, entry);
     if (!entry->install) {
         SvcRemoveDriver(page);
@@ -412,8 +396,7 @@ static int CopyDriverEntry(HWND page, SourceDisk *disk, CopyEntry *entry)
  * DISK2; DISK9 has none).  The file's subdirectory is joined after that, so
  * that DISK1 with HELP gives DISK2\HELP.  Returns where the digit stands, or
  * null when there is no neighbour to try. */
-static char *NeighbourDigit(char *source)
-{
+static char* NeighbourDigit(char* source) {
     size_t length = strlen(source);
     while (length > 0 && source[length - 1] == '\\')
         length--;
@@ -426,8 +409,7 @@ static char *NeighbourDigit(char *source)
  * disk, then the user's choice; 0, 1008 or the installer's bits. */
 /* CreateDirectoryTree for an entry, once per run of entries that share the
  * destination directory. */
-static int MakeEntryDirectory(const CopyEntry *entry, char *destination, int size)
-{
+static int MakeEntryDirectory(const CopyEntry* entry, char* destination, int size) {
     if (MadeDestDir[0] != '\0' && strcmp(MadeDestDir, entry->destDir) == 0) {
         CopyText(destination, (size_t)size, MadeDestination);
         return STATUS_OK;
@@ -442,8 +424,7 @@ static int MakeEntryDirectory(const CopyEntry *entry, char *destination, int siz
     return status;
 }
 
-static int CopyFileEntry(HWND page, SourceDisk *disk, CopyEntry *entry)
-{
+static int CopyFileEntry(HWND page, SourceDisk* disk, CopyEntry* entry) {
     char destination[PATH_BUFFER];
     char source[PATH_BUFFER];
 
@@ -458,17 +439,17 @@ static int CopyFileEntry(HWND page, SourceDisk *disk, CopyEntry *entry)
         if (status & SOURCE_NOT_FOUND) {
             char neighbour[PATH_BUFFER];
             CopyText(neighbour, sizeof neighbour, disk->path);
-            char *digit = NeighbourDigit(neighbour);
+            char* digit = NeighbourDigit(neighbour);
             if (digit) {
                 (*digit)++;
                 ConcatPath(source, neighbour, entry->subDir);
-                status = InstallOneFile(source, destination, destination, entry->name,
-                                        entry->install);
+                status =
+                    InstallOneFile(source, destination, destination, entry->name, entry->install);
             }
         }
         if (status & SOURCE_NOT_FOUND)
-            status = InstallOneFile(disk->path, destination, destination, entry->name,
-                                    entry->install);
+            status =
+                InstallOneFile(disk->path, destination, destination, entry->name, entry->install);
         if (!(status & SOURCE_NOT_FOUND))
             return status;
 
@@ -488,11 +469,10 @@ static int CopyFileEntry(HWND page, SourceDisk *disk, CopyEntry *entry)
     }
 }
 
-int CopyDiskFiles(HWND page, SourceDisk *disk, CopyEntry *first)
-{
+int CopyDiskFiles(HWND page, SourceDisk* disk, CopyEntry* first) {
     int status = STATUS_OK;
 
-    for (CopyEntry *entry = first; entry && status == STATUS_OK; entry = entry->next) {
+    for (CopyEntry* entry = first; entry && status == STATUS_OK; entry = entry->next) {
         DispatchPendingMessages();
         if (CancelRequested)
             exit(1);
@@ -510,16 +490,14 @@ int CopyDiskFiles(HWND page, SourceDisk *disk, CopyEntry *first)
 /* The setup program's own files in a maintenance run stay where they are:
  * the program runs from them.  On removal their names are kept for deletion
  * at the next start. */
-static int IsRunningSetupCopy(const char *destDir)
-{
+static int IsRunningSetupCopy(const char* destDir) {
     return (ModeFlags & MODE_MAINTENANCE) && EqualNoCase(ProductDir, ProductDirAtStart) &&
            EqualNoCase(destDir, SetupCopyDir);
 }
 
 /* Deletes the temporary copy the installer left (its name is relative to
  * the directory it was installing into) and clears VIF_TEMPFILE. */
-static int DropTempFile(int result, const char *destDir, char *tempName)
-{
+static int DropTempFile(int result, const char* destDir, char* tempName) {
     if (result & VIF_TEMPFILE) {
         if (tempName[0] != '\0') {
             char path[PATH_BUFFER];
@@ -538,15 +516,14 @@ static int DropTempFile(int result, const char *destDir, char *tempName)
 /* A file the installer could not put in place (in use): the new copy goes
  * to the root of the destination's drive, and [Rename] moves it over the
  * old one at the next start.  0 or the installer's bits. */
-static int InstallAtDriveRoot(char *sourceDir, const char *destDir, const char *name)
-{
+static int InstallAtDriveRoot(char* sourceDir, const char* destDir, const char* name) {
     char root[PATH_BUFFER];
     char full[PATH_BUFFER];
     char line[2 * PATH_BUFFER];
     char tempName[PATH_BUFFER];
 
     CopyTextN(root, sizeof root, destDir, ROOT_SCAN_LIMIT);
-    char *slash = strchr(root, '\\');
+    char* slash = strchr(root, '\\');
     if (slash)
         slash[1] = '\0';
     else
@@ -573,9 +550,8 @@ static int InstallAtDriveRoot(char *sourceDir, const char *destDir, const char *
     return STATUS_OK;
 }
 
-int InstallOneFile(char *sourceDir, const char *destDir, const char *currentDir,
-                   const char *name, int install)
-{
+int InstallOneFile(char* sourceDir, const char* destDir, const char* currentDir, const char* name,
+                   int install) {
     char path[PATH_BUFFER];
     char tempName[PATH_BUFFER];
 
@@ -603,14 +579,13 @@ int InstallOneFile(char *sourceDir, const char *destDir, const char *currentDir,
         return STATUS_OK;
     }
 
-    int result = VersionInstall(0, name, name, sourceDir, destDir, currentDir, tempName,
-                                sizeof tempName);
+    int result =
+        VersionInstall(0, name, name, sourceDir, destDir, currentDir, tempName, sizeof tempName);
     result = DropTempFile(result, destDir, tempName);
     if (result & VIF_SRCOLD) {
         FormatText(path, sizeof path, "%s\\%s", destDir, name);
-        if (DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_FILE_VERSION),
-                            VersionDialogOwner, FileVersionDialogProc,
-                            (LPARAM)path) == IDC_KEEP)
+        if (DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_FILE_VERSION), VersionDialogOwner,
+                            FileVersionDialogProc, (LPARAM)path) == IDC_KEEP)
             result = 0;
     }
     if (result != 0) {
@@ -623,10 +598,9 @@ int InstallOneFile(char *sourceDir, const char *destDir, const char *currentDir,
     return result;
 }
 
-int VersionInstall(DWORD flags, const char *sourceName, const char *destName, char *sourceDir,
-                   const char *destDir, const char *currentDir, char *tempName,
-                   UINT tempNameLength)
-{
+int VersionInstall(DWORD flags, const char* sourceName, const char* destName, char* sourceDir,
+                   const char* destDir, const char* currentDir, char* tempName,
+                   UINT tempNameLength) {
     char path[PATH_BUFFER];
     OFSTRUCT opened;
 
@@ -654,12 +628,11 @@ int VersionInstall(DWORD flags, const char *sourceName, const char *destName, ch
                                 (LPSTR)destDir, (LPSTR)currentDir, tempName, &tempLength);
 }
 
-int CreateDirectoryTree(const char *path, char *shortPath, int size)
-{
+int CreateDirectoryTree(const char* path, char* shortPath, int size) {
     char copy[PATH_BUFFER];
 
     CopyText(copy, sizeof copy, path);
-    for (char *p = copy; *p; p++) {
+    for (char* p = copy; *p; p++) {
         if (*p != '\\')
             continue;
         *p = '\0';
@@ -677,31 +650,28 @@ int CreateDirectoryTree(const char *path, char *shortPath, int size)
     return STATUS_OK;
 }
 
-void ShowCopyEntry(HWND page, CopyEntry *entry)
-{
+void ShowCopyEntry(HWND page, CopyEntry* entry) {
     SetDlgItemTextA(page, IDC_CURRENT_ACTION, entry->install ? InstallingText : RemovingText);
     SetDlgItemTextA(page, IDC_CURRENT_FILE, entry->name);
 }
 
 /* Puts one string of the installed file's version information (block US
  * English, code page 1252) into a control, when it is there and not empty. */
-static void ShowVersionString(HWND dialog, int control, const void *info, const char *name)
-{
+static void ShowVersionString(HWND dialog, int control, const void* info, const char* name) {
     char query[64];
     char text[VERSION_TEXT_SHOWN + 1];
-    void *value = NULL;
+    void* value = NULL;
     UINT length = 0;
 
     FormatText(query, sizeof query, "\\StringFileInfo\\040904e4\\%s", name);
     if (!VerQueryValueA(info, query, &value, &length) || !value || length == 0)
         return;
-    CopyTextN(text, sizeof text, (const char *)value, length);
+    CopyTextN(text, sizeof text, (const char*)value, length);
     if (text[0] != '\0')
         SetDlgItemTextA(dialog, control, text);
 }
 
-static void InitFileVersionDialog(HWND dialog, const char *installed)
-{
+static void InitFileVersionDialog(HWND dialog, const char* installed) {
     char name[FILE_NAME_SHOWN + 1];
 
     SetWindowTextA(dialog, ResText(IDS_VERSION_TITLE));
@@ -711,10 +681,10 @@ static void InitFileVersionDialog(HWND dialog, const char *installed)
     if (!installed)
         return;
 
-    const char *slash = strrchr(installed, '\\');
+    const char* slash = strrchr(installed, '\\');
     if (slash && slash[1] != '\0') {
         CopyText(name, sizeof name, slash + 1);
-        for (char *p = name; *p; p++)
+        for (char* p = name; *p; p++)
             if (*p >= 'A' && *p <= 'Z')
                 *p = (char)(*p - 'A' + 'a');
         SetDlgItemTextA(dialog, IDC_FILE_NAME, name);
@@ -726,7 +696,7 @@ static void InitFileVersionDialog(HWND dialog, const char *installed)
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
     if (!memory)
         return;
-    void *info = GlobalLock(memory);
+    void* info = GlobalLock(memory);
     if (info && GetFileVersionInfoA(installed, handle, size, info)) {
         ShowVersionString(dialog, IDC_FILE_DESCRIPTION, info, "FileDescription");
         ShowVersionString(dialog, IDC_FILE_VERSION, info, "FileVersion");
@@ -735,11 +705,10 @@ static void InitFileVersionDialog(HWND dialog, const char *installed)
     GlobalFree(memory);
 }
 
-INT_PTR CALLBACK FileVersionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK FileVersionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        InitFileVersionDialog(dialog, (const char *)lParam);
+        InitFileVersionDialog(dialog, (const char*)lParam);
         return TRUE;
     case WM_COMMAND:
         EndDialog(dialog, LOWORD(wParam));
@@ -751,15 +720,13 @@ INT_PTR CALLBACK FileVersionDialogProc(HWND dialog, UINT message, WPARAM wParam,
 
 /* ---- The disk prompt ---- */
 
-int PromptForDisk(HWND owner, SourceDisk *disk)
-{
+int PromptForDisk(HWND owner, SourceDisk* disk) {
     INT_PTR answer = DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_DISK_PROMPT), owner,
                                      DiskPromptProc, (LPARAM)disk);
     return answer == 0 ? STATUS_OK : ERR_CANCELLED;
 }
 
-static void InitDiskPrompt(HWND dialog, SourceDisk *disk)
-{
+static void InitDiskPrompt(HWND dialog, SourceDisk* disk) {
     char formatted[1024];
     char message[NAME_BUFFER];
 
@@ -780,9 +747,8 @@ static void InitDiskPrompt(HWND dialog, SourceDisk *disk)
 /* The file a disk is recognised by: its first file entry.  A disk that
  * holds only the driver entry has none; then the folder itself must be
  * there. */
-static const CopyEntry *FirstFileEntry(const SourceDisk *disk)
-{
-    for (const CopyEntry *entry = disk->files; entry; entry = entry->next)
+static const CopyEntry* FirstFileEntry(const SourceDisk* disk) {
+    for (const CopyEntry* entry = disk->files; entry; entry = entry->next)
         if (entry->kind == ENTRY_FILE)
             return entry;
     return NULL;
@@ -790,8 +756,7 @@ static const CopyEntry *FirstFileEntry(const SourceDisk *disk)
 
 /* Whether the typed folder holds the disk: its first file, plain or in the
  * compressed form. */
-static int DiskIsAt(const SourceDisk *disk, const char *typed)
-{
+static int DiskIsAt(const SourceDisk* disk, const char* typed) {
     char path[PATH_BUFFER];
     char shortPath[PATH_BUFFER];
     WIN32_FIND_DATAA found;
@@ -804,7 +769,7 @@ static int DiskIsAt(const SourceDisk *disk, const char *typed)
     if (end == 0 || path[end - 1] != '\\')
         AppendText(path, sizeof path, "\\");
 
-    const CopyEntry *first = FirstFileEntry(disk);
+    const CopyEntry* first = FirstFileEntry(disk);
     if (!first) {
         DWORD attributes = GetFileAttributesA(path);
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -823,10 +788,9 @@ static int DiskIsAt(const SourceDisk *disk, const char *typed)
 
 /* OK: the typed folder is taken, as typed, for this disk and every later
  * one once the disk is found there; otherwise the prompt stays. */
-static void AcceptDiskPath(HWND dialog)
-{
+static void AcceptDiskPath(HWND dialog) {
     char typed[PATH_BUFFER];
-    SourceDisk *disk = (SourceDisk *)GetPropA(dialog, DiskProperty);
+    SourceDisk* disk = (SourceDisk*)GetPropA(dialog, DiskProperty);
 
     if (!disk)
         return;
@@ -836,15 +800,14 @@ static void AcceptDiskPath(HWND dialog)
         ShowWindow(dialog, SW_SHOW);
         return;
     }
-    for (SourceDisk *d = disk; d; d = d->next) {
+    for (SourceDisk* d = disk; d; d = d->next) {
         memset(d->path, 0, sizeof d->path);
         CopyText(d->path, sizeof d->path, typed);
     }
     EndDialog(dialog, STATUS_OK);
 }
 
-static void BrowseDiskPath(HWND dialog)
-{
+static void BrowseDiskPath(HWND dialog) {
     char buffer[PATH_BUFFER];
 
     GetDlgItemTextA(dialog, IDC_DISK_PATH, buffer, sizeof buffer);
@@ -852,11 +815,10 @@ static void BrowseDiskPath(HWND dialog)
     SetDlgItemTextA(dialog, IDC_DISK_PATH, buffer);
 }
 
-INT_PTR CALLBACK DiskPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK DiskPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        InitDiskPrompt(dialog, (SourceDisk *)lParam);
+        InitDiskPrompt(dialog, (SourceDisk*)lParam);
         return 1;
     case WM_COMMAND:
         if (HIWORD(wParam) != 0)
@@ -883,16 +845,14 @@ INT_PTR CALLBACK DiskPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 /* ---- Directory trees ---- */
 
-static int IsDots(const char *name)
-{
+static int IsDots(const char* name) {
     return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
 }
 
 /* Builds "directory\name" in out (PATH_BUFFER bytes), in its short form when
  * there is one.  0 when the path does not fit: a cut path could name some
  * other file. */
-static int EntryPath(const char *directory, const char *name, char *out)
-{
+static int EntryPath(const char* directory, const char* name, char* out) {
     char shortPath[PATH_BUFFER];
     int length = snprintf(out, PATH_BUFFER, "%s\\%s", directory, name);
     if (length < 0 || length >= PATH_BUFFER)
@@ -907,8 +867,7 @@ static int EntryPath(const char *directory, const char *name, char *out)
  * root ("C:\", "C:", "\", "C:\WINDOWS\..") are refused.  The folder judged
  * is the one the walk lists, "directory\*" less its "*": "C:" alone names
  * the drive's current directory, but "C:\*" lists the drive's root. */
-static int IsDriveRoot(const char *directory)
-{
+static int IsDriveRoot(const char* directory) {
     char pattern[PATH_BUFFER];
     char full[PATH_BUFFER];
     if (!directory || directory[0] == '\0')
@@ -923,8 +882,7 @@ static int IsDriveRoot(const char *directory)
     return full[1] == ':' && full[2] == '\\' && full[3] == '\0';
 }
 
-static int DeleteTreeWalk(const char *directory)
-{
+static int DeleteTreeWalk(const char* directory) {
     char pattern[PATH_BUFFER];
     char entry[PATH_BUFFER];
     WIN32_FIND_DATAA found;
@@ -947,15 +905,13 @@ static int DeleteTreeWalk(const char *directory)
     return RemoveDirectoryA(directory);
 }
 
-int DeleteTree(const char *directory)
-{
+int DeleteTree(const char* directory) {
     if (IsDriveRoot(directory))
         return 0;
     return DeleteTreeWalk(directory);
 }
 
-int CountFiles(const char *directory)
-{
+int CountFiles(const char* directory) {
     char pattern[PATH_BUFFER];
     char entry[PATH_BUFFER];
     WIN32_FIND_DATAA found;
@@ -1012,8 +968,7 @@ int CountFiles(const char *directory)
 #define PASS_REMOVE 3
 
 /* The mode of a component for the INI and shortcut passes. */
-static int PassMode(Component *component)
-{
+static int PassMode(Component* component) {
     if (ModeFlags & MODE_REMOVE)
         return PASS_REMOVE;
     if ((ModeFlags & MODE_MODIFY) && component->InstalledState == component->ModifyState)
@@ -1023,15 +978,13 @@ static int PassMode(Component *component)
 
 /* A failure that a pass has shown (negative) becomes the run's status unless
  * an earlier one is there: the exit code must not claim success. */
-static void RecordPassFailure(int status)
-{
+static void RecordPassFailure(int status) {
     if (status < 0 && RunStatus == STATUS_OK)
         RunStatus = status;
 }
 
-int UpdateIniFiles(Component *root)
-{
-    for (Component *component = root; component; component = NextInWalk(component))
+int UpdateIniFiles(Component* root) {
+    for (Component* component = root; component; component = NextInWalk(component))
         if (component->UpdateInis[0] != '\0')
             ApplyIniSections(component->UpdateInis, BoardInfPath, PassMode(component));
     return STATUS_OK;
@@ -1039,14 +992,13 @@ int UpdateIniFiles(Component *root)
 
 /* Splits an UpdateInis line into its non-empty comma pieces; missing fields
  * stay empty.  Each field holds INI_FIELD_LIMIT + 1 bytes. */
-static void SplitIniLine(const char *line, char fields[4][INI_FIELD_LIMIT + 1])
-{
+static void SplitIniLine(const char* line, char fields[4][INI_FIELD_LIMIT + 1]) {
     int field = 0;
     for (int i = 0; i < 4; i++)
         fields[i][0] = '\0';
-    const char *piece = line;
+    const char* piece = line;
     while (field < 4) {
-        const char *comma = strchr(piece, ',');
+        const char* comma = strchr(piece, ',');
         size_t length = comma ? (size_t)(comma - piece) : strlen(piece);
         if (length > 0)
             CopyTextN(fields[field++], INI_FIELD_LIMIT + 1, piece, length);
@@ -1056,8 +1008,7 @@ static void SplitIniLine(const char *line, char fields[4][INI_FIELD_LIMIT + 1])
     }
 }
 
-static void ApplyIniLine(const char *line, int mode)
-{
+static void ApplyIniLine(const char* line, int mode) {
     char fields[4][INI_FIELD_LIMIT + 1];
     char windows[PATH_BUFFER];
     char file[PATH_BUFFER];
@@ -1066,13 +1017,13 @@ static void ApplyIniLine(const char *line, int mode)
     windows[0] = '\0';
     SvcGetLdidPath(10, windows);
     FormatText(file, sizeof file, "%s\\%s", windows, fields[0]);
-    char *oldEquals = strchr(fields[2], '=');
+    char* oldEquals = strchr(fields[2], '=');
     if (oldEquals) {
         *oldEquals = '\0';
         if (mode == PASS_INSTALL)
             WritePrivateProfileStringA(fields[1], fields[2], NULL, file);
     }
-    char *newEquals = strchr(fields[3], '=');
+    char* newEquals = strchr(fields[3], '=');
     if (newEquals) {
         *newEquals = '\0';
         if (mode == PASS_INSTALL)
@@ -1082,8 +1033,7 @@ static void ApplyIniLine(const char *line, int mode)
     }
 }
 
-int ApplyIniSections(const char *sectionList, const char *scriptPath, int mode)
-{
+int ApplyIniSections(const char* sectionList, const char* scriptPath, int mode) {
     char section[NAME_BUFFER];
     char line[INI_FIELD_LIMIT + 1];
 
@@ -1103,16 +1053,14 @@ int ApplyIniSections(const char *sectionList, const char *scriptPath, int mode)
     return STATUS_OK;
 }
 
-int UpdateProgramGroups(Component *root)
-{
-    for (Component *component = root; component; component = NextInWalk(component))
+int UpdateProgramGroups(Component* root) {
+    for (Component* component = root; component; component = NextInWalk(component))
         if (component->ProgramGroups[0] != '\0')
             ApplyProgramGroups(component->ProgramGroups, BoardInfPath, PassMode(component));
     return STATUS_OK;
 }
 
-int ApplyProgramGroups(const char *sectionList, const char *scriptPath, int mode)
-{
+int ApplyProgramGroups(const char* sectionList, const char* scriptPath, int mode) {
     char section[NAME_BUFFER];
 
     if (mode == PASS_LEAVE)
@@ -1130,8 +1078,7 @@ int ApplyProgramGroups(const char *sectionList, const char *scriptPath, int mode
 
 /* The folder of a group: the Startup folder for exactly "Startup", else the
  * group below the Programs folder. */
-static void GroupFolder(const char *programs, const char *group, char *folder)
-{
+static void GroupFolder(const char* programs, const char* group, char* folder) {
     if (strcmp(group, "Startup") == 0)
         GetStartupFolder(folder, PATH_BUFFER);
     else
@@ -1140,8 +1087,7 @@ static void GroupFolder(const char *programs, const char *group, char *folder)
 
 /* A target or icon field: "!rest" below SourceDir, else below ProductDir,
  * joined with a plain backslash. */
-static void ShortcutPath(const char *field, char *out)
-{
+static void ShortcutPath(const char* field, char* out) {
     if (field[0] == '!')
         FormatText(out, PATH_BUFFER, "%s\\%s", SourceDir, field + 1);
     else
@@ -1149,8 +1095,7 @@ static void ShortcutPath(const char *field, char *out)
 }
 
 /* Sets every property of the link for one line and saves it. */
-static int MakeShortcut(IShellLinkA *link, const char *programs, const char *line)
-{
+static int MakeShortcut(IShellLinkA* link, const char* programs, const char* line) {
     char group[NAME_BUFFER], name[NAME_BUFFER], arguments[NAME_BUFFER];
     char field[PATH_BUFFER], folder[PATH_BUFFER], shortFolder[PATH_BUFFER];
     char target[PATH_BUFFER], directory[PATH_BUFFER], icon[PATH_BUFFER];
@@ -1181,18 +1126,17 @@ static int MakeShortcut(IShellLinkA *link, const char *programs, const char *lin
     return SaveShortcut(link, folder, name);
 }
 
-int CreateShortcuts(const char *scriptPath, const char *section)
-{
+int CreateShortcuts(const char* scriptPath, const char* section) {
     char programs[PATH_BUFFER];
     char line[INF_LINE_LIMIT + 1];
-    IShellLinkA *link = NULL;
+    IShellLinkA* link = NULL;
     int status = STATUS_OK;
 
     programs[0] = '\0';
     GetProgramsFolder(programs, PATH_BUFFER);
     CoInitialize(NULL);
     if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                (void **)&link)) ||
+                                (void**)&link)) ||
         !link) {
         status = ERR_SHORTCUT;
     } else {
@@ -1208,14 +1152,13 @@ int CreateShortcuts(const char *scriptPath, const char *section)
     return ReportError(NULL, status);
 }
 
-int SaveShortcut(IShellLinkA *link, const char *folder, const char *name)
-{
+int SaveShortcut(IShellLinkA* link, const char* folder, const char* name) {
     char path[PATH_BUFFER];
     WCHAR widePath[PATH_BUFFER];
-    IPersistFile *file = NULL;
+    IPersistFile* file = NULL;
 
     FormatText(path, sizeof path, "%s\\%s.lnk", folder, name);
-    if (FAILED(link->QueryInterface(IID_IPersistFile, (void **)&file)) || !file)
+    if (FAILED(link->QueryInterface(IID_IPersistFile, (void**)&file)) || !file)
         return ERR_SHORTCUT;
     int converted = MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, PATH_BUFFER);
     HRESULT saved = converted > 0 ? file->Save(widePath, TRUE) : E_FAIL;
@@ -1223,8 +1166,7 @@ int SaveShortcut(IShellLinkA *link, const char *folder, const char *name)
     return FAILED(saved) ? ERR_SHORTCUT : STATUS_OK;
 }
 
-int RemoveShortcuts(const char *scriptPath, const char *section)
-{
+int RemoveShortcuts(const char* scriptPath, const char* section) {
     char programs[PATH_BUFFER];
     char line[INF_LINE_LIMIT + 1];
     char group[NAME_BUFFER], name[PATH_BUFFER];

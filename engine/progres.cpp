@@ -46,11 +46,10 @@ static int InstallationStarted = 0;
 static const int RunControls[] = {IDC_PROGRESS_LABEL, IDC_PROGRESS_BAR, IDC_FILE_NAME,
                                   IDC_FILE_ACTION};
 
-int ProcessDelFiles(Component *root)
-{
+int ProcessDelFiles(Component* root) {
     if (ModeFlags & MODE_REMOVE)
         return 0;
-    for (Component *component = root; component; component = NextInWalk(component)) {
+    for (Component* component = root; component; component = NextInWalk(component)) {
         if (component->DelFiles[0] == '\0' || StateOf(component) != STATE_ON)
             continue;
         if ((ModeFlags & MODE_MODIFY) && component->InstalledState == component->ModifyState)
@@ -61,8 +60,7 @@ int ProcessDelFiles(Component *root)
     return 0;
 }
 
-int RunInstallation(HWND page)
-{
+int RunInstallation(HWND page) {
     InstallationStarted = 1;
     if (ModeFlags & MODE_REMOVE) {
         RemovalProgramsPhase = 1;
@@ -91,16 +89,14 @@ int RunInstallation(HWND page)
 
 /* Jumps to the page of a role index from inside PSN_WIZNEXT (direction 1) or
  * PSN_WIZBACK (-1): the sheet's own step in that direction lands on it. */
-static void JumpToPage(HWND page, int index, int direction)
-{
+static void JumpToPage(HWND page, int index, int direction) {
     SendMessageA(GetParent(page), PSM_SETCURSEL, (WPARAM)(index - direction), 0);
     /* The page's own deactivation on the way may have left a result here;
      * the sheet must see 0 to take its step. */
     SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
 }
 
-static void RunFromNext(HWND page)
-{
+static void RunFromNext(HWND page) {
     HWND wizard = GetParent(page);
     SendMessageA(wizard, PSM_SETWIZBUTTONS, 0, 0);
     Sleep(2);
@@ -119,8 +115,7 @@ static void RunFromNext(HWND page)
 }
 
 /* Back: 1 when the page jumped. */
-static int GoBack(HWND page)
-{
+static int GoBack(HWND page) {
     if (ModeFlags & MODE_REMOVE) {
         JumpToPage(page, ChooseIndex, -1);
         return 1;
@@ -132,8 +127,7 @@ static int GoBack(HWND page)
     return 0;
 }
 
-static void ShowIntroduction(HWND page)
-{
+static void ShowIntroduction(HWND page) {
     UINT text = IDS_INTRO_INSTALL;
     if (ModeFlags & MODE_MODIFY)
         text = IDS_INTRO_MODIFY;
@@ -142,8 +136,7 @@ static void ShowIntroduction(HWND page)
     SetDlgItemTextA(page, IDC_INTRO_TEXT, ResText(text));
 }
 
-INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         ShowIntroduction(page);
@@ -153,7 +146,7 @@ INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
         SharedPageMessage(page, message, wParam, lParam, 1);
         return 1;
     case WM_NOTIFY:
-        switch (((NMHDR *)lParam)->code) {
+        switch (((NMHDR*)lParam)->code) {
         case PSN_SETACTIVE:
             return SharedPageMessage(page, message, wParam, lParam, 1);
         case PSN_WIZNEXT:

@@ -14,6 +14,6 @@
 int RunInstallation(HWND page);
 /* Schedules the DelFiles list of the first component that qualifies for
  * deletion at the next start; 1 when one did, else 0. */
-int ProcessDelFiles(Component *root);
+int ProcessDelFiles(Component* root);
 
 #endif /* SETUP_PROGRES_H */

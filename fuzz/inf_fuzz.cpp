@@ -21,7 +21,9 @@ namespace {
 std::string g_root;
 std::string g_inf_host;
 
-void remove_machine() { std::filesystem::remove_all(g_root); }
+void remove_machine() {
+    std::filesystem::remove_all(g_root);
+}
 
 void make_machine() {
     char tmpl[] = "/tmp/inffuzz.XXXXXX";

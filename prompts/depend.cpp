@@ -25,10 +25,9 @@ static const char RequestProperty[] = "Korvex Dependents";
 
 /* One pass of the four Find operations: `bits` is tested against each
  * candidate's Type (required) or Dependency (dependents). */
-static int MarkRelated(DWORD bits, int state, Component *parent, Component *root, int required)
-{
+static int MarkRelated(DWORD bits, int state, Component* parent, Component* root, int required) {
     int marked = 0;
-    for (Component *c = root; c; c = NextInWalk(c)) {
+    for (Component* c = root; c; c = NextInWalk(c)) {
         if (parent && c->ParentNode == parent)
             continue;
         DWORD candidate = required ? c->Type : c->Dependency;
@@ -40,34 +39,28 @@ static int MarkRelated(DWORD bits, int state, Component *parent, Component *root
     return marked;
 }
 
-int FindRequired(DWORD dependency, int state, Component *root)
-{
+int FindRequired(DWORD dependency, int state, Component* root) {
     return MarkRelated(dependency, state, NULL, root, 1);
 }
 
-int FindDependents(DWORD type, int state, Component *root)
-{
+int FindDependents(DWORD type, int state, Component* root) {
     return MarkRelated(type, state, NULL, root, 0);
 }
 
-int FindRequiredOutside(DWORD dependency, int state, Component *parent, Component *root)
-{
+int FindRequiredOutside(DWORD dependency, int state, Component* parent, Component* root) {
     return MarkRelated(dependency, state, parent, root, 1);
 }
 
-int FindDependentsOutside(DWORD type, int state, Component *parent, Component *root)
-{
+int FindDependentsOutside(DWORD type, int state, Component* parent, Component* root) {
     return MarkRelated(type, state, parent, root, 0);
 }
 
-int ConfirmDependents(HWND owner, DependentsRequest *request)
-{
+int ConfirmDependents(HWND owner, DependentsRequest* request) {
     return (int)DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_DEPENDENTS), owner,
                                 DependentsProc, (LPARAM)request);
 }
 
-static void InitDependents(HWND dialog, DependentsRequest *request)
-{
+static void InitDependents(HWND dialog, DependentsRequest* request) {
     char format[RES_TEXT_SIZE];
     char message[NAME_BUFFER];
     int selecting = request->state == STATE_ON;
@@ -82,7 +75,7 @@ static void InitDependents(HWND dialog, DependentsRequest *request)
                     ResText(selecting ? IDS_SELECT_SECOND : IDS_DESELECT_SECOND));
 
     HWND list = GetDlgItem(dialog, IDC_DEPENDENTS_LIST);
-    for (Component *c = request->root; c; c = NextInWalk(c)) {
+    for (Component* c = request->root; c; c = NextInWalk(c)) {
         if (!c->Marked)
             continue;
         LRESULT item = SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)c->ScriptDesc);
@@ -97,14 +90,13 @@ static void InitDependents(HWND dialog, DependentsRequest *request)
 
 /* Clears the marks of the listed components; on Yes, applies the request's
  * state to each of them with its sizes and ancestors. */
-static void CloseDependents(HWND dialog, int answer)
-{
-    DependentsRequest *request = (DependentsRequest *)GetPropA(dialog, RequestProperty);
+static void CloseDependents(HWND dialog, int answer) {
+    DependentsRequest* request = (DependentsRequest*)GetPropA(dialog, RequestProperty);
     HWND list = GetDlgItem(dialog, IDC_DEPENDENTS_LIST);
     int count = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
 
     for (int i = 0; i < count; i++) {
-        Component *c = (Component *)SendMessageA(list, LB_GETITEMDATA, (WPARAM)i, 0);
+        Component* c = (Component*)SendMessageA(list, LB_GETITEMDATA, (WPARAM)i, 0);
         if (!c)
             continue;
         c->Marked = 0;
@@ -128,11 +120,10 @@ static void CloseDependents(HWND dialog, int answer)
     EndDialog(dialog, answer);
 }
 
-INT_PTR CALLBACK DependentsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK DependentsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        InitDependents(dialog, (DependentsRequest *)lParam);
+        InitDependents(dialog, (DependentsRequest*)lParam);
         return 1;
     case WM_COMMAND:
         /* Only Yes or No leave the dialog; Escape and the close box do nothing. */

@@ -17,8 +17,8 @@
 /* What the dependents dialog is asked to do. */
 typedef struct DependentsRequest {
     int state;            /* 1 to select, 0 to deselect */
-    Component *component; /* the component named in the message */
-    Component *root;      /* first node of the catalogue walk */
+    Component* component; /* the component named in the message */
+    Component* root;      /* first node of the catalogue walk */
 } DependentsRequest;
 
 /* Mark every component of the walk whose Type shares a bit with `dependency`
@@ -26,14 +26,14 @@ typedef struct DependentsRequest {
  * (FindDependents) and whose state differs from `state`.  1 when any was
  * marked.  The Outside forms skip the children of `parent`.  Marks are set,
  * never cleared, here. */
-int FindRequired(DWORD dependency, int state, Component *root);
-int FindDependents(DWORD type, int state, Component *root);
-int FindRequiredOutside(DWORD dependency, int state, Component *parent, Component *root);
-int FindDependentsOutside(DWORD type, int state, Component *parent, Component *root);
+int FindRequired(DWORD dependency, int state, Component* root);
+int FindDependents(DWORD type, int state, Component* root);
+int FindRequiredOutside(DWORD dependency, int state, Component* parent, Component* root);
+int FindDependentsOutside(DWORD type, int state, Component* parent, Component* root);
 
 /* Shows dialog 105 listing the marked components; IDYES (6) applies the
  * request to them, IDNO (7) leaves them.  Returns the answer. */
-int ConfirmDependents(HWND owner, DependentsRequest *request);
+int ConfirmDependents(HWND owner, DependentsRequest* request);
 INT_PTR CALLBACK DependentsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 #endif /* SETUP_DEPEND_H */

@@ -37,12 +37,11 @@ static const struct {
     int control;
     UINT string;
 } ButtonTexts[] = {
-    {IDC_MISSING_HINT, 2069}, {IDC_RETRY, 2066}, {IDC_SKIP, 2067},
+    {IDC_MISSING_HINT, 2069}, {IDC_RETRY, 2066},  {IDC_SKIP, 2067},
     {IDCANCEL, 2052},         {IDC_BROWSE, 2040},
 };
 
-int PromptForFile(HWND owner, CopyEntry *entry)
-{
+int PromptForFile(HWND owner, CopyEntry* entry) {
     INT_PTR answer = DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_FILE_NOT_FOUND), owner,
                                      FileNotFoundProc, (LPARAM)entry);
     if (answer == FILE_PROMPT_RETRY || answer == FILE_PROMPT_SKIP)
@@ -50,8 +49,7 @@ int PromptForFile(HWND owner, CopyEntry *entry)
     return FILE_PROMPT_CANCEL; /* also when the dialog could not be shown */
 }
 
-static void InitFileNotFound(HWND dialog, CopyEntry *entry)
-{
+static void InitFileNotFound(HWND dialog, CopyEntry* entry) {
     char format[FORMAT_LIMIT + 1];
     char formatted[1024];
     char text[NAME_BUFFER];
@@ -72,10 +70,9 @@ static void InitFileNotFound(HWND dialog, CopyEntry *entry)
     SetPropA(dialog, EntryProperty, (HANDLE)entry);
 }
 
-static void Retry(HWND dialog)
-{
+static void Retry(HWND dialog) {
     char path[PATH_BUFFER];
-    CopyEntry *entry = (CopyEntry *)GetPropA(dialog, EntryProperty);
+    CopyEntry* entry = (CopyEntry*)GetPropA(dialog, EntryProperty);
 
     GetPathText(dialog, path, sizeof path);
     size_t length = strlen(path);
@@ -89,8 +86,7 @@ static void Retry(HWND dialog)
     EndDialog(dialog, FILE_PROMPT_RETRY);
 }
 
-static void Browse(HWND dialog)
-{
+static void Browse(HWND dialog) {
     char buffer[PATH_BUFFER];
 
     GetPathText(dialog, buffer, sizeof buffer);
@@ -98,11 +94,10 @@ static void Browse(HWND dialog)
     SetPathText(dialog, buffer);
 }
 
-INT_PTR CALLBACK FileNotFoundProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK FileNotFoundProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        InitFileNotFound(dialog, (CopyEntry *)lParam);
+        InitFileNotFound(dialog, (CopyEntry*)lParam);
         return 1;
     case WM_COMMAND:
         if (HIWORD(wParam) != 0)

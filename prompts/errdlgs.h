@@ -17,7 +17,7 @@
 /* Asks about the entry's missing file (its name, its disk's label).  Retry
  * may first have stored a new folder in the entry's disk and in SourceDir.
  * FILE_PROMPT_RETRY, FILE_PROMPT_CANCEL or FILE_PROMPT_SKIP. */
-int PromptForFile(HWND owner, CopyEntry *entry);
+int PromptForFile(HWND owner, CopyEntry* entry);
 INT_PTR CALLBACK FileNotFoundProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 #endif /* SETUP_ERRDLGS_H */

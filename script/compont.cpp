@@ -32,8 +32,8 @@
 /* The caption of the box for a file that [SourceDisksFiles] does not list. */
 static const char UndeclaredFileCaption[] = "File not declared in SourceDiskFiles";
 
-Component *CatalogueRoot = NULL;
-Component *BoardComponent = NULL;
+Component* CatalogueRoot = NULL;
+Component* BoardComponent = NULL;
 char BoardInfPath[PATH_BUFFER];
 
 /* The word StateRef hands out for a null component; nobody reads it. */
@@ -41,8 +41,7 @@ static int ScratchState;
 
 /* ---- Building ---- */
 
-int BuildCatalogue(const char *path, Component **root)
-{
+int BuildCatalogue(const char* path, Component** root) {
     SectionBuffer section;
     char name[NAME_BUFFER];
     int status = InfFileExists(path);
@@ -55,7 +54,7 @@ int BuildCatalogue(const char *path, Component **root)
 
     int more = InfFirstLine(&section, name, NAME_BUFFER - 1);
     while (more && status == STATUS_OK) {
-        Component *component = (Component *)calloc(1, sizeof(Component));
+        Component* component = (Component*)calloc(1, sizeof(Component));
         if (!component) {
             status = ERR_NO_MEMORY;
             break;
@@ -75,8 +74,7 @@ int BuildCatalogue(const char *path, Component **root)
 }
 
 /* Reads a component's keys from its own section [name].  Always 0. */
-int ParseComponent(const char *path, const char *name, Component *c)
-{
+int ParseComponent(const char* path, const char* name, Component* c) {
     int number = 0;
 
     CopyText(c->Name, sizeof c->Name, name);
@@ -104,8 +102,7 @@ int ParseComponent(const char *path, const char *name, Component *c)
 /* Sums the third field of each file's [SourceDisksFiles] line over the
  * component's copy sections.  A file missing there is named in a message box
  * and counts 0 bytes; the result is always 0. */
-int ComputeComponentSize(Component *c)
-{
+int ComputeComponentSize(Component* c) {
     char sectionName[NAME_BUFFER];
     char file[14];
     char value[VALUE_BUFFER];
@@ -139,12 +136,11 @@ int ComputeComponentSize(Component *c)
 /* Adds the board component of the identified board.  With an empty
  * catalogue it becomes the catalogue's root, so that every walk sees it and
  * FreeCatalogue frees it. */
-int AddBoardComponent(const char *path, const char *maker, const char *description,
-                      const char *secondDescription, const char *installSection, Component *root)
-{
+int AddBoardComponent(const char* path, const char* maker, const char* description,
+                      const char* secondDescription, const char* installSection, Component* root) {
     char boardText[100];
     int number = 0;
-    Component *c = (Component *)calloc(1, sizeof(Component));
+    Component* c = (Component*)calloc(1, sizeof(Component));
 
     if (!c)
         return ERR_NO_MEMORY;
@@ -187,14 +183,13 @@ int AddBoardComponent(const char *path, const char *maker, const char *descripti
 
 /* ---- Tree links ---- */
 
-int LinkComponent(Component **root, Component *c)
-{
+int LinkComponent(Component** root, Component* c) {
     if (!*root) {
         *root = c;
         return STATUS_OK;
     }
     if (c->Parent[0] != '\0') {
-        Component *parent = FindComponent(*root, c->Parent);
+        Component* parent = FindComponent(*root, c->Parent);
         if (!parent)
             return ERR_BAD_PARENT;
         return AddChild(parent, c);
@@ -204,9 +199,8 @@ int LinkComponent(Component **root, Component *c)
 
 /* The first node, in walk order, whose own name (over its own length,
  * without regard to case) begins `name`. */
-Component *FindComponent(Component *start, const char *name)
-{
-    for (Component *n = start; n; n = NextInWalk(n)) {
+Component* FindComponent(Component* start, const char* name) {
+    for (Component* n = start; n; n = NextInWalk(n)) {
         size_t length = strlen(n->Name);
         if (strlen(name) >= length && CompareNoCase(n->Name, name, length) == 0)
             return n;
@@ -214,8 +208,7 @@ Component *FindComponent(Component *start, const char *name)
     return NULL;
 }
 
-int AddChild(Component *parent, Component *c)
-{
+int AddChild(Component* parent, Component* c) {
     c->ParentNode = parent;
     if (!parent->FirstChild)
         parent->FirstChild = c;
@@ -225,16 +218,14 @@ int AddChild(Component *parent, Component *c)
     return STATUS_OK;
 }
 
-int AppendSibling(Component *node, Component *c)
-{
-    Component *last = LastSibling(node);
+int AppendSibling(Component* node, Component* c) {
+    Component* last = LastSibling(node);
     c->PrevSibling = last;
     last->NextSibling = c;
     return STATUS_OK;
 }
 
-Component *LastSibling(Component *node)
-{
+Component* LastSibling(Component* node) {
     if (!node)
         return NULL;
     while (node->NextSibling)
@@ -244,8 +235,7 @@ Component *LastSibling(Component *node)
 
 /* First child, else next sibling, else the parent's next sibling: the walk
  * climbs back one level, which covers the two-level catalogue. */
-Component *NextInWalk(Component *node)
-{
+Component* NextInWalk(Component* node) {
     if (!node)
         return NULL;
     if (node->FirstChild)
@@ -261,8 +251,7 @@ Component *NextInWalk(Component *node)
 
 /* Schedules every file of the listed copy sections for deletion at the next
  * start of Windows ("NUL=dir\file" lines in [Rename]).  Always 0. */
-int ScheduleRestartDeletes(const char *list, const char *path)
-{
+int ScheduleRestartDeletes(const char* list, const char* path) {
     char sectionName[NAME_BUFFER];
     char directory[PATH_BUFFER];
     char file[14];
@@ -290,11 +279,10 @@ int ScheduleRestartDeletes(const char *list, const char *path)
 
 /* ---- Removing and freeing ---- */
 
-void RemoveBoardComponents(Component *root)
-{
-    Component *node = root;
+void RemoveBoardComponents(Component* root) {
+    Component* node = root;
     while (node) {
-        Component *next = NextInWalk(node);
+        Component* next = NextInWalk(node);
         if (node->IsBoard) {
             if (node->NextSibling)
                 node->NextSibling->PrevSibling = node->PrevSibling;
@@ -314,8 +302,7 @@ void RemoveBoardComponents(Component *root)
 
 /* The last node of the chain, descending into the last child while it has
  * children. */
-static Component *LastLeaf(Component *node)
-{
+static Component* LastLeaf(Component* node) {
     node = LastSibling(node);
     while (node->FirstChild)
         node = LastSibling(node->FirstChild);
@@ -323,12 +310,11 @@ static Component *LastLeaf(Component *node)
 }
 
 /* Frees children before parents and later siblings before earlier ones. */
-int FreeCatalogue(Component **root)
-{
+int FreeCatalogue(Component** root) {
     if (!root)
         return ERR_NO_CATALOGUE;
     while (*root) {
-        Component *leaf = LastLeaf(*root);
+        Component* leaf = LastLeaf(*root);
         if (leaf->PrevSibling)
             leaf->PrevSibling->NextSibling = NULL;
         else if (leaf->ParentNode)
@@ -345,16 +331,14 @@ int FreeCatalogue(Component **root)
 /* ---- Selection states ---- */
 
 /* Modify mode takes its states over from the installed states once. */
-static void EnterModify(Component *c)
-{
+static void EnterModify(Component* c) {
     if (!c->ModifyInit) {
         c->ModifyInit = 1;
         c->ModifyState = c->InstalledState;
     }
 }
 
-int StateOf(Component *c)
-{
+int StateOf(Component* c) {
     if (!c)
         return STATE_OFF;
     if (ModeFlags & MODE_MODIFY) {
@@ -368,8 +352,7 @@ int StateOf(Component *c)
 
 /* With only reinstall or remove chosen, writes go to the type state while
  * StateOf still reads the installed state. */
-int *StateRef(Component *c)
-{
+int* StateRef(Component* c) {
     if (!c)
         return &ScratchState;
     if (ModeFlags & MODE_MODIFY) {
@@ -382,31 +365,28 @@ int *StateRef(Component *c)
     return &c->InstalledState;
 }
 
-int CountSelected(Component *first)
-{
+int CountSelected(Component* first) {
     int count = 0;
-    for (Component *n = first; n; n = n->NextSibling)
+    for (Component* n = first; n; n = n->NextSibling)
         if (StateOf(n) == STATE_ON)
             count++;
     return count;
 }
 
-int AnyPartial(Component *first)
-{
-    for (Component *n = first; n; n = n->NextSibling)
+int AnyPartial(Component* first) {
+    for (Component* n = first; n; n = n->NextSibling)
         if (StateOf(n) == STATE_PARTIAL)
             return 1;
     return 0;
 }
 
-void UpdateAncestors(Component *c)
-{
+void UpdateAncestors(Component* c) {
     int partial = 0;
-    for (Component *p = c->ParentNode; p; p = p->ParentNode) {
+    for (Component* p = c->ParentNode; p; p = p->ParentNode) {
         p->SelectedChildren = CountSelected(p->FirstChild);
         if (p->SelectedChildren == 0)
             partial = AnyPartial(p->FirstChild);
-        int *state = StateRef(p);
+        int* state = StateRef(p);
         if (p->SelectedChildren == 0 && !partial)
             *state = STATE_OFF;
         else if (p->SelectedChildren < p->ChildCount || partial)
@@ -417,8 +397,7 @@ void UpdateAncestors(Component *c)
 }
 
 /* The next descendant of top in walk order, or null at the end. */
-static Component *NextBelow(Component *top, Component *node)
-{
+static Component* NextBelow(Component* top, Component* node) {
     if (node->FirstChild)
         return node->FirstChild;
     if (node->NextSibling)
@@ -428,9 +407,8 @@ static Component *NextBelow(Component *top, Component *node)
     return node->ParentNode->NextSibling;
 }
 
-void SelectSubtree(Component *top, int state)
-{
-    for (Component *d = top->FirstChild; d; d = NextBelow(top, d)) {
+void SelectSubtree(Component* top, int state) {
+    for (Component* d = top->FirstChild; d; d = NextBelow(top, d)) {
         int marked;
         if (state == STATE_ON)
             marked = FindRequiredOutside(d->Dependency, state, top, CatalogueRoot);
@@ -455,10 +433,9 @@ void SelectSubtree(Component *top, int state)
 
 /* Adds delta to the sizes from the component's parent up to top; a size
  * stays within 0 and the 32-bit limit, as ComputeComponentSize keeps it. */
-void AddSizeToAncestors(Component *top, Component *c, int delta)
-{
-    Component *stop = top ? top->ParentNode : NULL;
-    for (Component *p = c->ParentNode; p && p != stop; p = p->ParentNode) {
+void AddSizeToAncestors(Component* top, Component* c, int delta) {
+    Component* stop = top ? top->ParentNode : NULL;
+    for (Component* p = c->ParentNode; p && p != stop; p = p->ParentNode) {
         long long size = (long long)p->Size + delta;
         if (size > INT_MAX)
             size = INT_MAX;
@@ -466,8 +443,7 @@ void AddSizeToAncestors(Component *top, Component *c, int delta)
     }
 }
 
-Component *FirstSibling(Component *c)
-{
+Component* FirstSibling(Component* c) {
     if (!c)
         return NULL;
     while (c->PrevSibling)
@@ -475,15 +451,13 @@ Component *FirstSibling(Component *c)
     return c;
 }
 
-void SelectBoardComponents(Component *root)
-{
-    for (Component *n = root; n; n = NextInWalk(n))
+void SelectBoardComponents(Component* root) {
+    for (Component* n = root; n; n = NextInWalk(n))
         if (n->IsBoard)
             *StateRef(n) = STATE_ON;
 }
 
-void SelectAll(Component *root)
-{
-    for (Component *n = root; n; n = NextInWalk(n))
+void SelectAll(Component* root) {
+    for (Component* n = root; n; n = NextInWalk(n))
         *StateRef(n) = STATE_ON;
 }

@@ -32,16 +32,13 @@
 /* Bytes of a section as read, plus two NULs that always end the block. */
 #define RAW_SECTION_SIZE (INF_SECTION_SIZE + 2)
 
-static int IsEntryLine(const char *line)
-{
+static int IsEntryLine(const char* line) {
     char c = line[0];
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 /* Copies a line up to its first ';', its NUL or limit characters. */
-static void CopyLine(const char *line, char *destination, int limit)
-{
+static void CopyLine(const char* line, char* destination, int limit) {
     int n = 0;
     while (n < limit && line[n] != '\0' && line[n] != ';') {
         destination[n] = line[n];
@@ -50,10 +47,9 @@ static void CopyLine(const char *line, char *destination, int limit)
     destination[n] = '\0';
 }
 
-int InfExpandStrings(const char *path, const char *source, char *destination, int size)
-{
+int InfExpandStrings(const char* path, const char* source, char* destination, int size) {
     int out = 0;
-    const char *p = source;
+    const char* p = source;
 
     memset(destination, 0, (size_t)size);
     while (!(p[0] == '\0' && p[1] == '\0')) {
@@ -64,7 +60,7 @@ int InfExpandStrings(const char *path, const char *source, char *destination, in
             continue;
         }
         p++; /* step over the '%' */
-        const char *close = p;
+        const char* close = p;
         while (*close != '\0' && *close != '%')
             close++;
         if (*close != '%')
@@ -80,8 +76,7 @@ int InfExpandStrings(const char *path, const char *source, char *destination, in
     return out;
 }
 
-int InfReadSection(const char *path, const char *section, SectionBuffer *out)
-{
+int InfReadSection(const char* path, const char* section, SectionBuffer* out) {
     static char raw[RAW_SECTION_SIZE];
     static char expanded[INF_SECTION_SIZE];
 
@@ -92,7 +87,7 @@ int InfReadSection(const char *path, const char *section, SectionBuffer *out)
         return STATUS_OK;
 
     int n = InfExpandStrings(path, raw, expanded, INF_SECTION_SIZE);
-    char *block = (char *)calloc((size_t)n + 2, 1);
+    char* block = (char*)calloc((size_t)n + 2, 1);
     if (!block)
         return ReportError(NULL, ERR_NO_MEMORY);
     memcpy(block, expanded, (size_t)n);
@@ -101,8 +96,7 @@ int InfReadSection(const char *path, const char *section, SectionBuffer *out)
     return STATUS_OK;
 }
 
-int InfFirstLine(SectionBuffer *buffer, char *destination, int limit)
-{
+int InfFirstLine(SectionBuffer* buffer, char* destination, int limit) {
     if (!buffer || !buffer->cursor)
         return 0;
     while (*buffer->cursor != '\0' && !IsEntryLine(buffer->cursor))
@@ -113,8 +107,7 @@ int InfFirstLine(SectionBuffer *buffer, char *destination, int limit)
     return 1;
 }
 
-int InfNextLine(SectionBuffer *buffer, char *destination, int limit)
-{
+int InfNextLine(SectionBuffer* buffer, char* destination, int limit) {
     if (!buffer || !buffer->cursor || *buffer->cursor == '\0')
         return 0;
     do {
@@ -126,8 +119,7 @@ int InfNextLine(SectionBuffer *buffer, char *destination, int limit)
     return 1;
 }
 
-int InfCountLines(SectionBuffer *buffer)
-{
+int InfCountLines(SectionBuffer* buffer) {
     char line[INF_LINE_LIMIT + 1];
     int count = 0;
 
@@ -141,8 +133,7 @@ int InfCountLines(SectionBuffer *buffer)
     return count;
 }
 
-void InfCloseSection(SectionBuffer *buffer)
-{
+void InfCloseSection(SectionBuffer* buffer) {
     if (!buffer)
         return;
     free(buffer->start);
@@ -152,9 +143,8 @@ void InfCloseSection(SectionBuffer *buffer)
 
 /* A key is compared with trailing blanks (' ' only) removed, on its length
  * alone: a prefix match.  Always returns 0; a missing value is empty. */
-int InfGetValue(const char *path, const char *section, const char *key, char *destination,
-                int limit, int *length)
-{
+int InfGetValue(const char* path, const char* section, const char* key, char* destination,
+                int limit, int* length) {
     char wanted[INF_LINE_LIMIT + 1];
     char line[INF_LINE_LIMIT + 1];
     SectionBuffer buffer;
@@ -171,7 +161,7 @@ int InfGetValue(const char *path, const char *section, const char *key, char *de
         while (more && CompareNoCase(line, wanted, keyLength) != 0)
             more = InfNextLine(&buffer, line, INF_LINE_LIMIT);
         if (more) {
-            const char *value = strchr(line, '=');
+            const char* value = strchr(line, '=');
             if (value) {
                 while (*value == ' ' || *value == '=' || *value == '"')
                     value++;
@@ -190,8 +180,7 @@ int InfGetValue(const char *path, const char *section, const char *key, char *de
     return STATUS_OK;
 }
 
-int InfGetValueInt(const char *path, const char *section, const char *key, int *out)
-{
+int InfGetValueInt(const char* path, const char* section, const char* key, int* out) {
     char value[4];
     int status = InfGetValue(path, section, key, value, 3, NULL);
     if (status == STATUS_OK)
@@ -199,26 +188,24 @@ int InfGetValueInt(const char *path, const char *section, const char *key, int *
     return status;
 }
 
-int InfCountFields(const char *text)
-{
+int InfCountFields(const char* text) {
     if (!text || text[0] == '\0')
         return 0;
     int count = 1;
-    for (const char *p = text; *p; p++)
+    for (const char* p = text; *p; p++)
         if (*p == ',')
             count++;
     return count;
 }
 
-int InfGetField(const char *text, int field, char *destination, int limit, int *length)
-{
+int InfGetField(const char* text, int field, char* destination, int limit, int* length) {
     memset(destination, 0, (size_t)limit + 1);
     if (field < 1 || field > InfCountFields(text)) {
         if (length)
             *length = 1;
         return ERR_FIELD_MISSING;
     }
-    const char *p = text;
+    const char* p = text;
     for (int commas = 1; commas < field; p++)
         if (*p == ',')
             commas++;
@@ -236,16 +223,14 @@ int InfGetField(const char *text, int field, char *destination, int limit, int *
     return STATUS_OK;
 }
 
-int InfGetFieldInt(const char *text, int field, int *out)
-{
+int InfGetFieldInt(const char* text, int field, int* out) {
     char value[8];
     int status = InfGetField(text, field, value, 7, NULL);
     *out = status == STATUS_OK ? atoi(value) : 0;
     return status;
 }
 
-void InfCopyKey(const char *line, char *destination, int limit)
-{
+void InfCopyKey(const char* line, char* destination, int limit) {
     int n = 0;
     while (n < limit && line[n] != '\0' && line[n] != '=') {
         destination[n] = line[n];
@@ -254,8 +239,7 @@ void InfCopyKey(const char *line, char *destination, int limit)
     destination[n] = '\0';
 }
 
-int InfFileExists(const char *path)
-{
+int InfFileExists(const char* path) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE)

@@ -44,25 +44,23 @@ static const char DisplayClassKey[] = "System\\CurrentControlSet\\Services\\Clas
 
 #define SECTION_BYTES 12000 /* a script section is read up to this many bytes */
 #define LINE_BYTES 1024
-#define LIST_BYTES 2048     /* the files installed, comma-separated */
+#define LIST_BYTES 2048 /* the files installed, comma-separated */
 #define PROGRESS_CONTROL 1009
 
-static void ReadAdapter(char *buffer, int size)
-{
+static void ReadAdapter(char* buffer, int size) {
     HKEY key;
     buffer[0] = '\0';
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, DisplayClassKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return;
     DWORD type = 0, bytes = (DWORD)size;
-    if (RegQueryValueExA(key, "DriverDesc", NULL, &type, (BYTE *)buffer, &bytes) != ERROR_SUCCESS ||
+    if (RegQueryValueExA(key, "DriverDesc", NULL, &type, (BYTE*)buffer, &bytes) != ERROR_SUCCESS ||
         type != REG_SZ)
         buffer[0] = '\0';
     buffer[size - 1] = '\0';
     RegCloseKey(key);
 }
 
-int SVCAPI SvcGetAdapterName(char *buffer, int size)
-{
+int SVCAPI SvcGetAdapterName(char* buffer, int size) {
     if (!buffer || size <= 0)
         return 0;
     ReadAdapter(buffer, size);
@@ -70,8 +68,7 @@ int SVCAPI SvcGetAdapterName(char *buffer, int size)
 }
 
 /* The logical directory ids of Windows setup that a setup script uses. */
-int SVCAPI SvcGetLdidPath(int ldid, char *buffer)
-{
+int SVCAPI SvcGetLdidPath(int ldid, char* buffer) {
     char windows[MAX_PATH];
     if (!buffer)
         return 0;
@@ -106,21 +103,18 @@ int SVCAPI SvcGetLdidPath(int ldid, char *buffer)
     return 1;
 }
 
-int SVCAPI SvcQueryBoardText(char *buffer, int size)
-{
+int SVCAPI SvcQueryBoardText(char* buffer, int size) {
     return SvcGetAdapterName(buffer, size);
 }
 
 /* ---- Reading the script ---- */
 
-static int IsBlank(char c)
-{
+static int IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
 /* Trims blanks and tabs at both ends, in place. */
-static void Trim(char *text)
-{
+static void Trim(char* text) {
     size_t start = 0, length = strlen(text);
     while (IsBlank(text[start]))
         start++;
@@ -131,8 +125,7 @@ static void Trim(char *text)
 }
 
 /* A text of [Strings] without its surrounding quotes. */
-static void StringsText(const char *infPath, const char *key, char *out, size_t size)
-{
+static void StringsText(const char* infPath, const char* key, char* out, size_t size) {
     char value[LINE_BYTES];
     GetPrivateProfileStringA("Strings", key, "", value, sizeof value, infPath);
     size_t length = strlen(value);
@@ -146,20 +139,19 @@ static void StringsText(const char *infPath, const char *key, char *out, size_t 
 
 /* The line with its comment cut off and %key% replaced by [Strings] texts;
  * an unknown key stands for itself, a lone % is dropped. */
-static void ExpandLine(const char *infPath, const char *line, char *out, size_t size)
-{
+static void ExpandLine(const char* infPath, const char* line, char* out, size_t size) {
     char key[256];
     char text[LINE_BYTES];
     char piece[2] = {0, 0};
 
     out[0] = '\0';
-    for (const char *at = line; *at && *at != ';'; at++) {
+    for (const char* at = line; *at && *at != ';'; at++) {
         if (*at != '%') {
             piece[0] = *at;
             AppendText(out, size, piece);
             continue;
         }
-        const char *end = strchr(at + 1, '%');
+        const char* end = strchr(at + 1, '%');
         if (!end) /* a lone %: dropped */
             continue;
         CopyTextN(key, sizeof key, at + 1, (size_t)(end - at - 1));
@@ -172,17 +164,15 @@ static void ExpandLine(const char *infPath, const char *line, char *out, size_t 
     Trim(out);
 }
 
-static int IsEntryLine(const char *line)
-{
+static int IsEntryLine(const char* line) {
     char c = line[0];
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 /* A section read whole: NUL-separated lines, then an empty one.  NULL when
  * the section is missing or empty; the caller frees it. */
-static char *ReadSection(const char *infPath, const char *section)
-{
-    char *block = (char *)calloc(SECTION_BYTES, 1);
+static char* ReadSection(const char* infPath, const char* section) {
+    char* block = (char*)calloc(SECTION_BYTES, 1);
     if (!block)
         return NULL;
     if (GetPrivateProfileSectionA(section, block, SECTION_BYTES, infPath) == 0) {
@@ -194,9 +184,8 @@ static char *ReadSection(const char *infPath, const char *section)
 
 /* Field `index` (from 1) of a comma-separated text, blanks trimmed; empty
  * when the text has fewer fields. */
-static void Field(const char *text, int index, char *out, size_t size)
-{
-    const char *start = text;
+static void Field(const char* text, int index, char* out, size_t size) {
+    const char* start = text;
     for (int i = 1; i < index; i++) {
         start = strchr(start, ',');
         if (!start) {
@@ -205,33 +194,31 @@ static void Field(const char *text, int index, char *out, size_t size)
         }
         start++;
     }
-    const char *end = strchr(start, ',');
+    const char* end = strchr(start, ',');
     CopyTextN(out, size, start, end ? (size_t)(end - start) : strlen(start));
     Trim(out);
 }
 
-static int FieldCount(const char *text)
-{
+static int FieldCount(const char* text) {
     if (text[0] == '\0')
         return 0;
     int count = 1;
-    for (const char *at = text; *at; at++)
+    for (const char* at = text; *at; at++)
         count += *at == ',';
     return count;
 }
 
 /* The value of key in section (expanded), or empty. */
-static void SectionValue(const char *infPath, const char *section, const char *key, char *out,
-                         size_t size)
-{
+static void SectionValue(const char* infPath, const char* section, const char* key, char* out,
+                         size_t size) {
     char line[LINE_BYTES];
     out[0] = '\0';
-    char *block = ReadSection(infPath, section);
+    char* block = ReadSection(infPath, section);
     if (!block)
         return;
-    for (char *raw = block; *raw; raw += strlen(raw) + 1) {
+    for (char* raw = block; *raw; raw += strlen(raw) + 1) {
         ExpandLine(infPath, raw, line, sizeof line);
-        char *equals = strchr(line, '=');
+        char* equals = strchr(line, '=');
         if (!IsEntryLine(line) || !equals)
             continue;
         *equals = '\0';
@@ -249,15 +236,14 @@ static void SectionValue(const char *infPath, const char *section, const char *k
 
 typedef struct DriverInstall {
     HWND owner;
-    const char *sourcePath;
-    const char *infPath;
-    WORD *progress; /* total, position */
+    const char* sourcePath;
+    const char* infPath;
+    WORD* progress; /* total, position */
     char installed[LIST_BYTES];
     char driverFile[MAX_PATH];
 } DriverInstall;
 
-static void AdvanceProgress(DriverInstall *run, int files)
-{
+static void AdvanceProgress(DriverInstall* run, int files) {
     if (!run->progress)
         return;
     if (files > 0) {
@@ -274,8 +260,7 @@ static void AdvanceProgress(DriverInstall *run, int files)
 
 /* The directory a copy section goes to: its [DestinationDirs] id, else the
  * system directory. */
-static void DestinationOf(const char *infPath, const char *section, char *out)
-{
+static void DestinationOf(const char* infPath, const char* section, char* out) {
     char value[LINE_BYTES];
     SectionValue(infPath, "DestinationDirs", section, value, sizeof value);
     int ldid = atoi(value);
@@ -284,8 +269,7 @@ static void DestinationOf(const char *infPath, const char *section, char *out)
 }
 
 /* Copies one file of a copy section; 0 or a Win32 error code. */
-static int CopyDriverFile(DriverInstall *run, const char *name, const char *destination)
-{
+static int CopyDriverFile(DriverInstall* run, const char* name, const char* destination) {
     char disksValue[LINE_BYTES];
     char subdir[MAX_PATH];
     char source[MAX_PATH];
@@ -300,7 +284,7 @@ static int CopyDriverFile(DriverInstall *run, const char *name, const char *dest
     FormatText(target, sizeof target, "%s\\%s", destination, name);
     /* The installer expands a source kept only in its compressed form.  Its
      * text arguments are not const in every SDK: pass copies. */
-    char *slash = strrchr(source, '\\');
+    char* slash = strrchr(source, '\\');
     *slash = '\0';
     char file[MAX_PATH], directory[MAX_PATH], temporary[MAX_PATH];
     CopyText(file, sizeof file, name);
@@ -317,30 +301,30 @@ static int CopyDriverFile(DriverInstall *run, const char *name, const char *dest
         AppendText(run->installed, sizeof run->installed, ",");
     AppendText(run->installed, sizeof run->installed, target);
     size_t length = strlen(name);
-    if (run->driverFile[0] == '\0' && length > 4 && CompareNoCase(name + length - 4, ".drv", 4) == 0)
+    if (run->driverFile[0] == '\0' && length > 4 &&
+        CompareNoCase(name + length - 4, ".drv", 4) == 0)
         CopyText(run->driverFile, sizeof run->driverFile, name);
     AdvanceProgress(run, 0);
     return 0;
 }
 
-static int CopySection(DriverInstall *run, const char *section)
-{
+static int CopySection(DriverInstall* run, const char* section) {
     char destination[MAX_PATH];
     char line[LINE_BYTES];
     char name[MAX_PATH];
     int files = 0;
 
-    char *block = ReadSection(run->infPath, section);
+    char* block = ReadSection(run->infPath, section);
     if (!block)
         return ERROR_INVALID_DATA;
-    for (char *raw = block; *raw; raw += strlen(raw) + 1) {
+    for (char* raw = block; *raw; raw += strlen(raw) + 1) {
         ExpandLine(run->infPath, raw, line, sizeof line);
         files += IsEntryLine(line);
     }
     AdvanceProgress(run, files);
     DestinationOf(run->infPath, section, destination);
     int status = 0;
-    for (char *raw = block; *raw && status == 0; raw += strlen(raw) + 1) {
+    for (char* raw = block; *raw && status == 0; raw += strlen(raw) + 1) {
         ExpandLine(run->infPath, raw, line, sizeof line);
         if (!IsEntryLine(line))
             continue;
@@ -352,7 +336,7 @@ static int CopySection(DriverInstall *run, const char *section)
 }
 
 static const struct {
-    const char *text;
+    const char* text;
     HKEY root;
 } DriverRoots[] = {
     {"HKLM", HKEY_LOCAL_MACHINE},
@@ -362,8 +346,7 @@ static const struct {
 };
 
 /* One AddReg line of the install section; 0 or a Win32 error code. */
-static int ApplyDriverRegLine(const char *line)
-{
+static int ApplyDriverRegLine(const char* line) {
     char rootText[16], subkey[MAX_PATH], valueName[256], flagsText[16], data[LINE_BYTES];
     char path[MAX_PATH * 2];
     HKEY root = NULL, key;
@@ -395,23 +378,22 @@ static int ApplyDriverRegLine(const char *line)
         return (int)status;
     if (flags == 1) {
         DWORD number = (DWORD)atol(data);
-        status = RegSetValueExA(key, valueName, 0, REG_DWORD, (const BYTE *)&number, sizeof number);
+        status = RegSetValueExA(key, valueName, 0, REG_DWORD, (const BYTE*)&number, sizeof number);
     } else {
-        status = RegSetValueExA(key, valueName, 0, REG_SZ, (const BYTE *)data,
-                                (DWORD)strlen(data) + 1);
+        status =
+            RegSetValueExA(key, valueName, 0, REG_SZ, (const BYTE*)data, (DWORD)strlen(data) + 1);
     }
     RegCloseKey(key);
     return (int)status;
 }
 
-static int ApplyRegSection(DriverInstall *run, const char *section)
-{
+static int ApplyRegSection(DriverInstall* run, const char* section) {
     char line[LINE_BYTES];
-    char *block = ReadSection(run->infPath, section);
+    char* block = ReadSection(run->infPath, section);
     if (!block)
         return ERROR_INVALID_DATA;
     int status = 0;
-    for (char *raw = block; *raw && status == 0; raw += strlen(raw) + 1) {
+    for (char* raw = block; *raw && status == 0; raw += strlen(raw) + 1) {
         ExpandLine(run->infPath, raw, line, sizeof line);
         if (IsEntryLine(line))
             status = ApplyDriverRegLine(line);
@@ -421,9 +403,8 @@ static int ApplyRegSection(DriverInstall *run, const char *section)
 }
 
 /* Applies `apply` to every section named in the key's list. */
-static int ForEachListed(DriverInstall *run, const char *installSection, const char *key,
-                         int (*apply)(DriverInstall *, const char *))
-{
+static int ForEachListed(DriverInstall* run, const char* installSection, const char* key,
+                         int (*apply)(DriverInstall*, const char*)) {
     char list[LIST_BYTES];
     char section[256];
     SectionValue(run->infPath, installSection, key, list, sizeof list);
@@ -437,16 +418,14 @@ static int ForEachListed(DriverInstall *run, const char *installSection, const c
     return status;
 }
 
-static int SetText(HKEY key, const char *name, const char *text)
-{
-    return (int)RegSetValueExA(key, name, 0, REG_SZ, (const BYTE *)text, (DWORD)strlen(text) + 1);
+static int SetText(HKEY key, const char* name, const char* text) {
+    return (int)RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1);
 }
 
 /* The display class entry: the adapter, its provider, the install section,
  * the driver file and the files installed. */
-static int WriteClassEntry(DriverInstall *run, const char *description, const char *manufacturer,
-                           const char *installSection)
-{
+static int WriteClassEntry(DriverInstall* run, const char* description, const char* manufacturer,
+                           const char* installSection) {
     HKEY key, defaults;
     LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, DisplayClassKey, 0, NULL, 0, KEY_ALL_ACCESS,
                                   NULL, &key, NULL);
@@ -460,8 +439,8 @@ static int WriteClassEntry(DriverInstall *run, const char *description, const ch
     if (result == 0)
         result = SetText(key, "InstalledFiles", run->installed);
     if (result == 0 && run->driverFile[0]) {
-        result = (int)RegCreateKeyExA(key, "DEFAULT", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &defaults,
-                                      NULL);
+        result =
+            (int)RegCreateKeyExA(key, "DEFAULT", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &defaults, NULL);
         if (result == 0) {
             result = SetText(defaults, "drv", run->driverFile);
             RegCloseKey(defaults);
@@ -471,15 +450,14 @@ static int WriteClassEntry(DriverInstall *run, const char *description, const ch
     return result;
 }
 
-int SVCAPI SvcInstallDriver(HWND owner, const char *sourcePath, const char *infPath,
-                            const char *description, const char *, const char *manufacturer,
-                            const char *, const char *installSection, WORD *progress)
-{
+int SVCAPI SvcInstallDriver(HWND owner, const char* sourcePath, const char* infPath,
+                            const char* description, const char*, const char* manufacturer,
+                            const char*, const char* installSection, WORD* progress) {
     DriverInstall run;
     if (!sourcePath || !infPath || !installSection || !description || !manufacturer ||
         infPath[0] == '\0' || installSection[0] == '\0')
         return ERROR_INVALID_PARAMETER;
-    char *section = ReadSection(infPath, installSection);
+    char* section = ReadSection(infPath, installSection);
     if (!section)
         return ERROR_INVALID_DATA;
     free(section);
@@ -499,8 +477,7 @@ int SVCAPI SvcInstallDriver(HWND owner, const char *sourcePath, const char *infP
 
 /* Deletes the files the install recorded and leaves the class entry with
  * the adapter's description alone.  Always 0. */
-int SVCAPI SvcRemoveDriver(HWND)
-{
+int SVCAPI SvcRemoveDriver(HWND) {
     char adapter[256];
     char files[LIST_BYTES];
     char path[MAX_PATH];
@@ -510,7 +487,7 @@ int SVCAPI SvcRemoveDriver(HWND)
         return 0;
     DWORD type = 0, bytes = sizeof files;
     files[0] = '\0';
-    if (RegQueryValueExA(key, "InstalledFiles", NULL, &type, (BYTE *)files, &bytes) !=
+    if (RegQueryValueExA(key, "InstalledFiles", NULL, &type, (BYTE*)files, &bytes) !=
             ERROR_SUCCESS ||
         type != REG_SZ)
         files[0] = '\0';

@@ -49,23 +49,21 @@
 static const char ProgramDiskLabel[] = "Install Disk";
 
 /* Window classes of the installers whose windows outlive their process. */
-static const char *const InstallerClasses[] = {"InstallSHIELD", "InstallShield_Win"};
+static const char* const InstallerClasses[] = {"InstallSHIELD", "InstallShield_Win"};
 
 int RemovalProgramsPhase = 0;
 
 /* 1 when the upper-cased text holds word (upper case). */
-static int HoldsWord(const char *text, const char *word)
-{
+static int HoldsWord(const char* text, const char* word) {
     char upper[VALUE_BUFFER];
     CopyText(upper, sizeof upper, text);
-    for (char *p = upper; *p; p++)
+    for (char* p = upper; *p; p++)
         *p = (char)toupper((unsigned char)*p);
     return strstr(upper, word) != NULL;
 }
 
 /* The run rule: 1 when the component's program is to be started now. */
-static int ProgramQualifies(Component *component)
-{
+static int ProgramQualifies(Component* component) {
     if (component->Execute[0] == '\0')
         return 0;
     if (ModeFlags & MODE_REMOVE)
@@ -75,22 +73,20 @@ static int ProgramQualifies(Component *component)
     return StateOf(component) == STATE_ON;
 }
 
-int AnyProgramToRun(Component *root)
-{
+int AnyProgramToRun(Component* root) {
     if (ModeFlags & MODE_REMOVE)
         return 0;
-    for (Component *component = root; component; component = NextInWalk(component))
+    for (Component* component = root; component; component = NextInWalk(component))
         if (component->ScriptDesc[0] != '\0' && ProgramQualifies(component))
             return 1;
     return 0;
 }
 
-int RunComponentPrograms(Component *root, HWND page)
-{
-    Component *directX = NULL;
+int RunComponentPrograms(Component* root, HWND page) {
+    Component* directX = NULL;
     int status = STATUS_OK;
 
-    for (Component *component = root; component && status == STATUS_OK;
+    for (Component* component = root; component && status == STATUS_OK;
          component = NextInWalk(component)) {
         if (!ProgramQualifies(component))
             continue;
@@ -110,16 +106,13 @@ int RunComponentPrograms(Component *root, HWND page)
 }
 
 /* 1 when the system asks the wizard whether it may end (message 0x11). */
-static int EndSessionPending(HWND wizard)
-{
+static int EndSessionPending(HWND wizard) {
     MSG message;
-    return PeekMessageA(&message, wizard, WM_QUERYENDSESSION, WM_QUERYENDSESSION, PM_NOREMOVE)
-               ? 1
-               : 0;
+    return PeekMessageA(&message, wizard, WM_QUERYENDSESSION, WM_QUERYENDSESSION, PM_NOREMOVE) ? 1
+                                                                                               : 0;
 }
 
-static int InstallerWindowOpen(void)
-{
+static int InstallerWindowOpen(void) {
     for (size_t i = 0; i < sizeof InstallerClasses / sizeof InstallerClasses[0]; i++)
         if (FindWindowA(InstallerClasses[i], NULL))
             return 1;
@@ -127,8 +120,7 @@ static int InstallerWindowOpen(void)
 }
 
 /* Waits for the started process, then for the installer windows. */
-static int WaitForProgram(HANDLE process, HWND wizard)
-{
+static int WaitForProgram(HANDLE process, HWND wizard) {
     int status = STATUS_OK;
     while (WaitForSingleObject(process, PROCESS_POLL_MS) == WAIT_TIMEOUT) {
         if (EndSessionPending(wizard)) {
@@ -149,8 +141,7 @@ static int WaitForProgram(HANDLE process, HWND wizard)
 }
 
 /* Starts commandLine in directory, detached; the process handle, or null. */
-static HANDLE StartProgram(char *commandLine, const char *directory)
-{
+static HANDLE StartProgram(char* commandLine, const char* directory) {
     STARTUPINFOA startup;
     PROCESS_INFORMATION process;
 
@@ -164,17 +155,16 @@ static HANDLE StartProgram(char *commandLine, const char *directory)
     return process.hProcess;
 }
 
-int RunComponentProgram(Component *component, HWND page)
-{
+int RunComponentProgram(Component* component, HWND page) {
     char commandLine[PATH_BUFFER];
     char directory[PATH_BUFFER];
     char subdirectory[PATH_BUFFER];
-    const char *fileName = component->Execute;
+    const char* fileName = component->Execute;
     HWND wizard = page ? GetParent(page) : NULL;
 
     ConcatPath(commandLine, SourceDir, component->Execute);
     CopyText(directory, sizeof directory, SourceDir);
-    const char *slash = strrchr(component->Execute, '\\');
+    const char* slash = strrchr(component->Execute, '\\');
     if (slash) {
         fileName = slash + 1;
         CopyTextN(subdirectory, sizeof subdirectory, component->Execute,
@@ -212,8 +202,7 @@ int RunComponentProgram(Component *component, HWND page)
 /* Next: the wizard hides while the programs run and comes back on success;
  * any failure ends the wizard.  A cancel becomes the run's status, so the
  * exit code does not claim success. */
-static void RunProgramsFromPage(HWND page)
-{
+static void RunProgramsFromPage(HWND page) {
     HWND wizard = GetParent(page);
     SendMessageA(wizard, PSM_SETWIZBUTTONS, 0, 0);
     Sleep(2);
@@ -229,14 +218,13 @@ static void RunProgramsFromPage(HWND page)
     EndWizard(page);
 }
 
-INT_PTR CALLBACK ExecutePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK ExecutePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         SetDlgItemTextA(page, IDC_EXECUTE_TEXT, ResText(IDS_EXECUTE_TEXT));
         return SharedPageMessage(page, message, wParam, lParam, 1);
     case WM_NOTIFY:
-        switch (((NMHDR *)lParam)->code) {
+        switch (((NMHDR*)lParam)->code) {
         case PSN_SETACTIVE:
             return SharedPageMessage(page, message, wParam, lParam, 1);
         case PSN_WIZNEXT:

@@ -16,11 +16,11 @@ extern int RemovalProgramsPhase;
 /* Runs the programs of the components that the run rules let run, in walk
  * order, a "DXSETUP" program last; the status of the last one started (0
  * when none). */
-int RunComponentPrograms(Component *root, HWND page);
+int RunComponentPrograms(Component* root, HWND page);
 /* Starts one component's program from SourceDir and waits for it and for
  * the installer windows it leaves; 0, or 1008 when cancelled. */
-int RunComponentProgram(Component *component, HWND page);
+int RunComponentProgram(Component* component, HWND page);
 /* 1 when the execute page would start some program, else 0. */
-int AnyProgramToRun(Component *root);
+int AnyProgramToRun(Component* root);
 
 #endif /* SETUP_EXECUTE_H */

@@ -42,7 +42,7 @@
 #define CONFIG_QUERY_SIZE 256   /* an existing stamp is looked for in this many bytes */
 
 typedef struct RegistryRootName {
-    const char *text;
+    const char* text;
     size_t compared;
     HKEY root;
 } RegistryRootName;
@@ -56,8 +56,7 @@ static const RegistryRootName RootNames[] = {
 
 /* Opens subkey of root for writing, creating it when missing; disposition
  * (may be null) receives REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY. */
-static int CreateKeyForWriting(HKEY root, const char *subkey, HKEY *key, DWORD *disposition)
-{
+static int CreateKeyForWriting(HKEY root, const char* subkey, HKEY* key, DWORD* disposition) {
     DWORD ignored;
     return (int)RegCreateKeyExA(root, subkey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, key,
                                 disposition ? disposition : &ignored);
@@ -65,8 +64,7 @@ static int CreateKeyForWriting(HKEY root, const char *subkey, HKEY *key, DWORD *
 
 /* Zeroes the bytes of a text buffer after its terminating NUL, so that a
  * value stored with the whole buffer holds the text, its NUL and zeros. */
-static void ClearAfterText(char *buffer, size_t size)
-{
+static void ClearAfterText(char* buffer, size_t size) {
     size_t length = strnlen(buffer, size);
     if (length < size)
         memset(buffer + length, 0, size - length);
@@ -77,11 +75,10 @@ static void ClearAfterText(char *buffer, size_t size)
 /* Walks the catalogue and applies each component's AddReg list: in adding
  * mode when it is selected, in removal mode when it is not and the user
  * modifies or removes the product.  Stops at the first non-zero status. */
-int ApplyRegistryLists(Component *root)
-{
+int ApplyRegistryLists(Component* root) {
     int status = STATUS_OK;
 
-    for (Component *component = root; component && status == STATUS_OK;
+    for (Component* component = root; component && status == STATUS_OK;
          component = NextInWalk(component)) {
         int count = InfCountFields(component->AddReg);
         if (count < 1)
@@ -99,8 +96,7 @@ int ApplyRegistryLists(Component *root)
  * except that an error already shown to the user (a negative status, such as
  * an unknown root) is never followed by success: the run's exit code must
  * not say 0 after the user was told that a line failed. */
-int ApplyAddRegSections(const char *infPath, const char *list, int count, int remove)
-{
+int ApplyAddRegSections(const char* infPath, const char* list, int count, int remove) {
     char section[NAME_BUFFER + 1];
     char line[INF_LINE_LIMIT + 1];
     int status = STATUS_OK;
@@ -123,8 +119,7 @@ int ApplyAddRegSections(const char *infPath, const char *list, int count, int re
     return status == STATUS_OK ? shown : status;
 }
 
-int ApplyAddRegLine(const char *line, int remove)
-{
+int ApplyAddRegLine(const char* line, int remove) {
     char subkey[SUBKEY_FIELD_LIMIT + 1];
     HKEY root;
 
@@ -140,8 +135,7 @@ int ApplyAddRegLine(const char *line, int remove)
 /* Field 1 of the line to a root.  An unknown or missing root is shown at
  * once, naming the field as read, and its status comes back negated; the
  * root is then null. */
-int ParseRegistryRoot(const char *line, HKEY *root)
-{
+int ParseRegistryRoot(const char* line, HKEY* root) {
     char text[ROOT_FIELD_LIMIT + 1];
 
     *root = NULL;
@@ -161,8 +155,7 @@ int ParseRegistryRoot(const char *line, HKEY *root)
 /* Field 4 (missing: 0) to a kind: REG_SZ, REG_DWORD, ADDREG_KIND_PATH or
  * ADDREG_KIND_INVALID.  Returns 1 when the line may change an existing key
  * (no-clobber bit clear), else 0. */
-int ParseAddRegFlags(const char *line, int *kind)
-{
+int ParseAddRegFlags(const char* line, int* kind) {
     int flags;
 
     InfGetFieldInt(line, 4, &flags);
@@ -187,8 +180,7 @@ int ParseAddRegFlags(const char *line, int *kind)
  * subkeys); whether anything was deleted does not matter.  An empty name
  * (the default value of a line) names no subkey: deleting "" would remove
  * the line's own key with everything below it, so nothing is deleted. */
-static int RemoveAddRegKey(HKEY key, const char *line)
-{
+static int RemoveAddRegKey(HKEY key, const char* line) {
     char name[VALUE_FIELD_LIMIT + 1];
 
     InfGetField(line, 3, name, VALUE_FIELD_LIMIT, NULL);
@@ -200,8 +192,7 @@ static int RemoveAddRegKey(HKEY key, const char *line)
 /* Adding mode: stores field 5 as the line's kind under the value field 3
  * names, always with ADDREG_DATA_SIZE bytes.  A missing field 5 stores the
  * empty text (or the number 0); a missing field 3 is 1009. */
-static int StoreAddRegValue(HKEY key, const char *line, int kind)
-{
+static int StoreAddRegValue(HKEY key, const char* line, int kind) {
     char data[VALUE_FIELD_LIMIT + 1];
     char name[VALUE_FIELD_LIMIT + 1];
     DWORD type = REG_SZ;
@@ -223,14 +214,13 @@ static int StoreAddRegValue(HKEY key, const char *line, int kind)
     int status = InfGetField(line, 3, name, VALUE_FIELD_LIMIT, NULL);
     if (status != STATUS_OK)
         return status;
-    return (int)RegSetValueExA(key, name, 0, type, (const BYTE *)data, ADDREG_DATA_SIZE);
+    return (int)RegSetValueExA(key, name, 0, type, (const BYTE*)data, ADDREG_DATA_SIZE);
 }
 
 /* Opens or creates the key, then writes (or in removal mode deletes) what
  * the line names.  An existing key is left alone when the no-clobber bit is
  * set; a key created on the way stays even when the line then fails. */
-int WriteAddRegValue(HKEY root, const char *subkey, const char *line, int remove)
-{
+int WriteAddRegValue(HKEY root, const char* subkey, const char* line, int remove) {
     HKEY key;
     DWORD disposition = 0;
     int kind;
@@ -255,9 +245,8 @@ int WriteAddRegValue(HKEY root, const char *subkey, const char *line, int remove
 
 /* Stores text as REG_SZ without its NUL.  With overwrite 0 an existing value
  * (one that reads back into 256 bytes) is kept and the result is 1. */
-int WriteConfigValue(HKEY root, const char *subkey, const char *valueName, const char *text,
-                     int overwrite)
-{
+int WriteConfigValue(HKEY root, const char* subkey, const char* valueName, const char* text,
+                     int overwrite) {
     HKEY key;
 
     int status = CreateKeyForWriting(root, subkey, &key, NULL);
@@ -271,8 +260,7 @@ int WriteConfigValue(HKEY root, const char *subkey, const char *valueName, const
             return 1;
         }
     }
-    status = (int)RegSetValueExA(key, valueName, 0, REG_SZ, (const BYTE *)text,
-                                 (DWORD)strlen(text));
+    status = (int)RegSetValueExA(key, valueName, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text));
     RegCloseKey(key);
     return status;
 }
@@ -286,8 +274,7 @@ int WriteConfigValue(HKEY root, const char *subkey, const char *valueName, const
  * empty text.  *read (may be null) receives the bytes the value holds.  A
  * missing value leaves the buffer's text; one too long for the buffer
  * leaves it ended within the buffer all the same. */
-static int QueryText(HKEY key, const char *valueName, char *buffer, DWORD size, DWORD *read)
-{
+static int QueryText(HKEY key, const char* valueName, char* buffer, DWORD size, DWORD* read) {
     DWORD length = size;
     int status = (int)RegQueryValueExA(key, valueName, NULL, NULL, (LPBYTE)buffer, &length);
     if (status == STATUS_OK) {
@@ -304,8 +291,7 @@ static int QueryText(HKEY key, const char *valueName, char *buffer, DWORD size, 
  * within it; *size is the buffer's size in and the bytes read out.
  * Non-zero when the key or value is missing (or does not fit): callers take
  * that as never recorded. */
-int ReadProductValue(const char *valueName, char *buffer, DWORD *size)
-{
+int ReadProductValue(const char* valueName, char* buffer, DWORD* size) {
     HKEY key;
 
     if (*size == 0)
@@ -320,53 +306,45 @@ int ReadProductValue(const char *valueName, char *buffer, DWORD *size)
 
 /* Stores byteCount bytes of text (which must hold that many) as REG_SZ in
  * the product key, creating the key when missing. */
-int WriteProductValue(const char *valueName, const char *text, DWORD byteCount)
-{
+int WriteProductValue(const char* valueName, const char* text, DWORD byteCount) {
     HKEY key;
 
     int status = CreateKeyForWriting(HKEY_LOCAL_MACHINE, PRODUCT_KEY, &key, NULL);
     if (status != STATUS_OK)
         return status;
-    status = (int)RegSetValueExA(key, valueName, 0, REG_SZ, (const BYTE *)text, byteCount);
+    status = (int)RegSetValueExA(key, valueName, 0, REG_SZ, (const BYTE*)text, byteCount);
     RegCloseKey(key);
     return status;
 }
 
-int ReadSetupPath(char *buffer, DWORD size)
-{
+int ReadSetupPath(char* buffer, DWORD size) {
     return ReadProductValue("Setup Path", buffer, &size);
 }
 
-int ReadShortcutPath(char *buffer, DWORD size)
-{
+int ReadShortcutPath(char* buffer, DWORD size) {
     return ReadProductValue("Shortcut Path", buffer, &size);
 }
 
-int ReadInstallFrom(char *buffer, DWORD size)
-{
+int ReadInstallFrom(char* buffer, DWORD size) {
     return ReadProductValue("Install From", buffer, &size);
 }
 
-int WriteInstallFrom(const char *text, DWORD byteCount)
-{
+int WriteInstallFrom(const char* text, DWORD byteCount) {
     return WriteProductValue("Install From", text, byteCount);
 }
 
-int ReadKorvexDir(char *buffer, DWORD size)
-{
+int ReadKorvexDir(char* buffer, DWORD size) {
     return ReadProductValue("Korvex Dir", buffer, &size);
 }
 
-int WriteKorvexDir(const char *text, DWORD byteCount)
-{
+int WriteKorvexDir(const char* text, DWORD byteCount) {
     return WriteProductValue("Korvex Dir", text, byteCount);
 }
 
 /* Records where the setup copy lives: "Setup Path" is the short form of
  * destinationDir\<[DestinationDirs] setup.copy>, stored with 260 bytes; when
  * that is written, the uninstall registration follows. */
-int RecordSetupLocation(const char *infPath, const char *destinationDir)
-{
+int RecordSetupLocation(const char* infPath, const char* destinationDir) {
     char subdirectory[PATH_BUFFER + 1];
     char path[PATH_BUFFER];
 
@@ -383,28 +361,26 @@ int RecordSetupLocation(const char *infPath, const char *destinationDir)
 /* Writes "DisplayName" (string 2024 and its NUL) and then "UninstallString":
  * setupCopyDir (a buffer of byteCount bytes) gets "\install.exe uninstall"
  * appended and is stored with byteCount bytes. */
-int RegisterUninstall(char *setupCopyDir, DWORD byteCount)
-{
+int RegisterUninstall(char* setupCopyDir, DWORD byteCount) {
     HKEY key;
 
     int status = CreateKeyForWriting(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, &key, NULL);
     if (status != STATUS_OK)
         return status;
-    const char *displayName = ResText(IDS_DISPLAY_NAME);
-    status = (int)RegSetValueExA(key, "DisplayName", 0, REG_SZ, (const BYTE *)displayName,
+    const char* displayName = ResText(IDS_DISPLAY_NAME);
+    status = (int)RegSetValueExA(key, "DisplayName", 0, REG_SZ, (const BYTE*)displayName,
                                  (DWORD)strlen(displayName) + 1);
     if (status == STATUS_OK) {
         AppendText(setupCopyDir, byteCount, UNINSTALL_COMMAND);
-        status = (int)RegSetValueExA(key, "UninstallString", 0, REG_SZ,
-                                     (const BYTE *)setupCopyDir, byteCount);
+        status = (int)RegSetValueExA(key, "UninstallString", 0, REG_SZ, (const BYTE*)setupCopyDir,
+                                     byteCount);
     }
     RegCloseKey(key);
     return status;
 }
 
 /* Deletes the uninstall registration with everything below it. */
-int UnregisterUninstall(void)
-{
+int UnregisterUninstall(void) {
     return (int)RegDeleteKeyA(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
 }
 
@@ -413,9 +389,8 @@ int UnregisterUninstall(void)
 /* Reads one value (of any type) as a text into buffer of size bytes,
  * NUL-terminated within it; the buffer keeps its text when the key or value
  * is missing. */
-int ReadRegistryString(HKEY root, const char *subkey, const char *valueName, char *buffer,
-                       DWORD size)
-{
+int ReadRegistryString(HKEY root, const char* subkey, const char* valueName, char* buffer,
+                       DWORD size) {
     HKEY key;
 
     if (size == 0)
@@ -430,13 +405,11 @@ int ReadRegistryString(HKEY root, const char *subkey, const char *valueName, cha
 
 /* The current user's Startup folder; the buffer keeps its text when the
  * value cannot be read. */
-void GetStartupFolder(char *buffer, DWORD size)
-{
+void GetStartupFolder(char* buffer, DWORD size) {
     ReadRegistryString(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, "Startup", buffer, size);
 }
 
 /* The current user's Programs folder, as GetStartupFolder. */
-void GetProgramsFolder(char *buffer, DWORD size)
-{
+void GetProgramsFolder(char* buffer, DWORD size) {
     ReadRegistryString(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, "Programs", buffer, size);
 }

@@ -24,41 +24,41 @@
 
 /* ---- AddReg lists ---- */
 
-int ApplyRegistryLists(Component *root);
-int ApplyAddRegSections(const char *infPath, const char *list, int count, int remove);
-int ApplyAddRegLine(const char *line, int remove);
-int ParseRegistryRoot(const char *line, HKEY *root);
-int ParseAddRegFlags(const char *line, int *kind);
-int WriteAddRegValue(HKEY root, const char *subkey, const char *line, int remove);
+int ApplyRegistryLists(Component* root);
+int ApplyAddRegSections(const char* infPath, const char* list, int count, int remove);
+int ApplyAddRegLine(const char* line, int remove);
+int ParseRegistryRoot(const char* line, HKEY* root);
+int ParseAddRegFlags(const char* line, int* kind);
+int WriteAddRegValue(HKEY root, const char* subkey, const char* line, int remove);
 
 /* ---- Configuration stamps ---- */
 
-int WriteConfigValue(HKEY root, const char *subkey, const char *valueName, const char *text,
+int WriteConfigValue(HKEY root, const char* subkey, const char* valueName, const char* text,
                      int overwrite);
 
 /* ---- The product key and the uninstall registration ---- */
 
-int ReadProductValue(const char *valueName, char *buffer, DWORD *size);
-int WriteProductValue(const char *valueName, const char *text, DWORD byteCount);
+int ReadProductValue(const char* valueName, char* buffer, DWORD* size);
+int WriteProductValue(const char* valueName, const char* text, DWORD byteCount);
 
 /* Readers take the buffer and its size in bytes; writers store exactly
  * byteCount bytes of text ("Setup Path" and its kin are written with 260). */
-int ReadSetupPath(char *buffer, DWORD size);
-int ReadShortcutPath(char *buffer, DWORD size);
-int ReadInstallFrom(char *buffer, DWORD size);
-int WriteInstallFrom(const char *text, DWORD byteCount);
-int ReadKorvexDir(char *buffer, DWORD size);
-int WriteKorvexDir(const char *text, DWORD byteCount);
+int ReadSetupPath(char* buffer, DWORD size);
+int ReadShortcutPath(char* buffer, DWORD size);
+int ReadInstallFrom(char* buffer, DWORD size);
+int WriteInstallFrom(const char* text, DWORD byteCount);
+int ReadKorvexDir(char* buffer, DWORD size);
+int WriteKorvexDir(const char* text, DWORD byteCount);
 
-int RecordSetupLocation(const char *infPath, const char *destinationDir);
-int RegisterUninstall(char *setupCopyDir, DWORD byteCount);
+int RecordSetupLocation(const char* infPath, const char* destinationDir);
+int RegisterUninstall(char* setupCopyDir, DWORD byteCount);
 int UnregisterUninstall(void);
 
 /* ---- Plain readers ---- */
 
-int ReadRegistryString(HKEY root, const char *subkey, const char *valueName, char *buffer,
+int ReadRegistryString(HKEY root, const char* subkey, const char* valueName, char* buffer,
                        DWORD size);
-void GetStartupFolder(char *buffer, DWORD size);
-void GetProgramsFolder(char *buffer, DWORD size);
+void GetStartupFolder(char* buffer, DWORD size);
+void GetProgramsFolder(char* buffer, DWORD size);
 
 #endif /* SETUP_REGISTRY_H */

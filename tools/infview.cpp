@@ -21,13 +21,12 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: infview PATH [SECTION [KEY]]\n"
-    "\n"
-    "Shows a setup.inf the way the setup program reads it: entry lines after\n"
-    "[Strings] substitution, the value a key finds (keys match as prefixes,\n"
-    "without regard to case) and the comma fields of values.  PATH is a Windows\n"
-    "path in the simulated machine named by W95_MACHINE, e.g. D:\\SETUP.INF.\n";
+const char kUsage[] = "usage: infview PATH [SECTION [KEY]]\n"
+                      "\n"
+                      "Shows a setup.inf the way the setup program reads it: entry lines after\n"
+                      "[Strings] substitution, the value a key finds (keys match as prefixes,\n"
+                      "without regard to case) and the comma fields of values.  PATH is a Windows\n"
+                      "path in the simulated machine named by W95_MACHINE, e.g. D:\\SETUP.INF.\n";
 
 void PrintFields(const char* text) {
     int count = InfCountFields(text);

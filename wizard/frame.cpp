@@ -40,9 +40,9 @@ typedef struct PageDescriptor {
     DLGPROC pfnDlgProc;
     LPARAM lParam;
     LPFNPSPCALLBACKA pfnCallback;
-    UINT *pcRefParent;
+    UINT* pcRefParent;
 } PageDescriptor;
-static_assert(sizeof(PageDescriptor) == offsetof(PROPSHEETPAGEA, pcRefParent) + sizeof(UINT *),
+static_assert(sizeof(PageDescriptor) == offsetof(PROPSHEETPAGEA, pcRefParent) + sizeof(UINT*),
               "a page descriptor is the V1 part of PROPSHEETPAGEA");
 static_assert(offsetof(PageDescriptor, pszTemplate) == offsetof(PROPSHEETPAGEA, pszTemplate) &&
                   offsetof(PageDescriptor, pfnDlgProc) == offsetof(PROPSHEETPAGEA, pfnDlgProc) &&
@@ -56,7 +56,7 @@ static PageDescriptor PageDescriptors[PAGE_COUNT];
 static const struct PageRole {
     int templateId;
     DLGPROC procedure;
-    short *index;
+    short* index;
     int firstInstall;
 } PageRoles[PAGE_COUNT] = {
     {IDD_WELCOME, WelcomePageProc, &WelcomeIndex, 1},
@@ -70,8 +70,7 @@ static const struct PageRole {
     {IDD_FINISHED, FinishedPageProc, &FinishedIndex, 1},
 };
 
-static void BuildAndRunWizard(HINSTANCE module, int firstInstall)
-{
+static void BuildAndRunWizard(HINSTANCE module, int firstInstall) {
     PROPSHEETHEADERA header;
     int count = 0;
 
@@ -81,7 +80,7 @@ static void BuildAndRunWizard(HINSTANCE module, int firstInstall)
     for (int i = 0; i < PAGE_COUNT; i++) {
         if (firstInstall && !PageRoles[i].firstInstall)
             continue;
-        PageDescriptor *page = &PageDescriptors[count];
+        PageDescriptor* page = &PageDescriptors[count];
         page->dwSize = sizeof(PageDescriptor);
         page->dwFlags = PSP_DEFAULT;
         page->hInstance = module;
@@ -101,19 +100,16 @@ static void BuildAndRunWizard(HINSTANCE module, int firstInstall)
     PropertySheetA(&header);
 }
 
-void RunWizard(HINSTANCE module)
-{
+void RunWizard(HINSTANCE module) {
     BuildAndRunWizard(module, 0);
 }
 
-void RunFirstInstallWizard(HINSTANCE module)
-{
+void RunFirstInstallWizard(HINSTANCE module) {
     BuildAndRunWizard(module, 1);
 }
 
-int PageTemplateId(HWND page)
-{
-    const PageDescriptor *descriptor = (const PageDescriptor *)GetWindowLongPtrA(page, DWLP_USER);
+int PageTemplateId(HWND page) {
+    const PageDescriptor* descriptor = (const PageDescriptor*)GetWindowLongPtrA(page, DWLP_USER);
     if (!descriptor || !IS_INTRESOURCE(descriptor->pszTemplate))
         return 0;
     return (int)(ULONG_PTR)descriptor->pszTemplate;
@@ -122,8 +118,7 @@ int PageTemplateId(HWND page)
 /* Welcome: Next; type and choose: Back (their buttons choose); finished:
  * Finish, Cancel becomes Close; every other page: Back and Next.  Posted, so
  * they apply after the activation in progress. */
-void SetWizardButtons(HWND page)
-{
+void SetWizardButtons(HWND page) {
     HWND sheet = GetParent(page);
     LPARAM buttons;
     switch (PageTemplateId(page)) {
@@ -145,22 +140,19 @@ void SetWizardButtons(HWND page)
     PostMessageA(sheet, PSM_SETWIZBUTTONS, 0, buttons);
 }
 
-void EndWizard(HWND page)
-{
+void EndWizard(HWND page) {
     DestroyWindow(page);
     PostQuitMessage(1);
 }
 
-static void ShowWizardTitle(HWND page)
-{
-    const char *title = ResText(IDS_WIZARD_TITLE);
+static void ShowWizardTitle(HWND page) {
+    const char* title = ResText(IDS_WIZARD_TITLE);
     SetWindowTextA(page, title);
     SetWindowTextA(GetParent(page), title);
 }
 
 INT_PTR SharedPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
-                          int unattendedPress)
-{
+                          int unattendedPress) {
     switch (message) {
     case WM_INITDIALOG:
         SetWindowLongPtrA(page, DWLP_USER, lParam);
@@ -173,7 +165,7 @@ INT_PTR SharedPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
         ShowWizardTitle(page);
         return 0;
     case WM_NOTIFY:
-        if (((NMHDR *)lParam)->code == PSN_SETACTIVE) {
+        if (((NMHDR*)lParam)->code == PSN_SETACTIVE) {
             SetWizardButtons(page);
             CurrentPageWindow = page;
         }
@@ -200,8 +192,7 @@ INT_PTR SharedPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
     }
 }
 
-int AttachPageBitmap(HWND window)
-{
+int AttachPageBitmap(HWND window) {
     HBITMAP bitmap = LoadBitmapA(ResourceModule, MAKEINTRESOURCEA(IDB_PAGE_BITMAP));
     if (!bitmap)
         return ERR_NO_MEMORY;
@@ -209,8 +200,7 @@ int AttachPageBitmap(HWND window)
     return STATUS_OK;
 }
 
-void PaintPageBitmap(HWND window, HDC dc)
-{
+void PaintPageBitmap(HWND window, HDC dc) {
     HBITMAP bitmap = (HBITMAP)GetPropA(window, PageBitmapProperty);
     BITMAP info;
     if (!bitmap)
@@ -223,8 +213,7 @@ void PaintPageBitmap(HWND window, HDC dc)
     DeleteDC(memory);
 }
 
-void ReleasePageBitmap(HWND window)
-{
+void ReleasePageBitmap(HWND window) {
     HBITMAP bitmap = (HBITMAP)GetPropA(window, PageBitmapProperty);
     if (bitmap)
         DeleteObject(bitmap);
@@ -235,9 +224,8 @@ void ReleasePageBitmap(HWND window)
 
 #define IDS_BROWSE_TITLE 2041
 
-void BrowseForFolder(HWND owner, char *buffer, int size)
-{
-    IMalloc *allocator = NULL;
+void BrowseForFolder(HWND owner, char* buffer, int size) {
+    IMalloc* allocator = NULL;
     BROWSEINFOA browse;
     char displayName[PATH_BUFFER];
     char path[NAME_BUFFER];
@@ -260,4 +248,3 @@ void BrowseForFolder(HWND owner, char *buffer, int size)
     }
     allocator->Release();
 }
-

@@ -19,8 +19,7 @@
 #define IDS_PATH_LABEL 2039
 #define IDS_PATH_BROWSE 2040
 
-static void BrowseIntoEdit(HWND page)
-{
+static void BrowseIntoEdit(HWND page) {
     char buffer[NAME_BUFFER];
     memset(buffer, 0, sizeof buffer);
     GetDlgItemTextA(page, IDC_PATH_EDIT, buffer, sizeof buffer);
@@ -28,8 +27,7 @@ static void BrowseIntoEdit(HWND page)
     SetDlgItemTextA(page, IDC_PATH_EDIT, buffer);
 }
 
-static void TakeDestination(HWND page)
-{
+static void TakeDestination(HWND page) {
     if ((ModeFlags & MODE_UNATTENDED) && DestinationOverride[0] != '\0')
         CopyText(ProductDir, sizeof ProductDir, DestinationOverride);
     else
@@ -37,8 +35,7 @@ static void TakeDestination(HWND page)
     DrivePrefix(ProductDir, ProductDrive, sizeof ProductDrive);
 }
 
-INT_PTR CALLBACK PathPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK PathPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         SetPathText(page, ProductDir);
@@ -50,7 +47,7 @@ INT_PTR CALLBACK PathPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
             BrowseIntoEdit(page);
         return 0;
     case WM_NOTIFY:
-        if (((NMHDR *)lParam)->code == PSN_WIZNEXT) {
+        if (((NMHDR*)lParam)->code == PSN_WIZNEXT) {
             TakeDestination(page);
             return 1; /* DWLP_MSGRESULT stays 0: on to the type page */
         }

@@ -21,8 +21,7 @@
 
 /* Sets the type bits, makes the selection and jumps to the progress page
  * (first two types) or the custom page. */
-void ApplySetupType(HWND page, int id)
-{
+void ApplySetupType(HWND page, int id) {
     short target;
     ModeFlags &= ~(DWORD)MODE_TYPES;
     if (id == IDC_TYPE_MINIMAL) {
@@ -41,8 +40,7 @@ void ApplySetupType(HWND page, int id)
     SendMessageA(GetParent(page), PSM_SETCURSEL, (WPARAM)target, 0);
 }
 
-static void SetTypeTexts(HWND page)
-{
+static void SetTypeTexts(HWND page) {
     /* Labels 1041 to 1044 take strings 2043 to 2046, buttons 1003 to 1005
      * strings 2047 to 2049. */
     for (int i = 0; i < 4; i++)
@@ -51,8 +49,7 @@ static void SetTypeTexts(HWND page)
         SetDlgItemTextA(page, IDC_TYPE_MINIMAL + i, ResText(IDS_TYPE_MINIMAL + i));
 }
 
-INT_PTR CALLBACK TypePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK TypePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         SetTypeTexts(page);
@@ -63,7 +60,7 @@ INT_PTR CALLBACK TypePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
             ApplySetupType(page, LOWORD(wParam));
         return 1;
     case WM_NOTIFY: {
-        UINT code = ((NMHDR *)lParam)->code;
+        UINT code = ((NMHDR*)lParam)->code;
         if (code == PSN_SETACTIVE)
             return SharedPageMessage(page, message, wParam, lParam, 1);
         return code == PSN_WIZBACK ? 1 : 0;

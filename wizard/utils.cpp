@@ -18,10 +18,10 @@
 #include <string.h>
 
 /* String ids of the messages shown here. */
-#define IDS_ERROR_MESSAGE 1021   /* "... %s ..." formatted with ReportError's arguments */
+#define IDS_ERROR_MESSAGE 1021 /* "... %s ..." formatted with ReportError's arguments */
 #define IDS_CANCEL_QUESTION 2025
 #define IDS_CANCEL_CAPTION 2026
-#define IDS_ERROR_FALLBACK 2027  /* shown when 1021 is missing */
+#define IDS_ERROR_FALLBACK 2027 /* shown when 1021 is missing */
 #define IDS_ERROR_CAPTION 2028
 
 /* wvsprintfA writes up to 1024 bytes. */
@@ -32,25 +32,21 @@ HWND CurrentPageWindow = NULL;
 static char TextBuffer[RES_TEXT_SIZE];
 static char CaptionBuffer[RES_TEXT_SIZE];
 
-static const char *LoadInto(char *buffer, UINT id)
-{
+static const char* LoadInto(char* buffer, UINT id) {
     if (LoadStringA(ResourceModule, id, buffer, RES_TEXT_SIZE) <= 0)
         buffer[0] = '\0';
     return buffer;
 }
 
-const char *ResText(UINT id)
-{
+const char* ResText(UINT id) {
     return LoadInto(TextBuffer, id);
 }
 
-const char *ResCaption(UINT id)
-{
+const char* ResCaption(UINT id) {
     return LoadInto(CaptionBuffer, id);
 }
 
-int ReportError(HWND owner, int status, ...)
-{
+int ReportError(HWND owner, int status, ...) {
     char format[RES_TEXT_SIZE];
     char text[FORMAT_BUFFER];
 
@@ -64,21 +60,18 @@ int ReportError(HWND owner, int status, ...)
         text[RES_TEXT_SIZE - 1] = '\0'; /* the message is cut to its 512-byte buffer */
         MessageBoxA(owner, text, ResCaption(IDS_ERROR_CAPTION), MB_ICONHAND);
     } else {
-        MessageBoxA(owner, ResText(IDS_ERROR_FALLBACK), ResCaption(IDS_ERROR_CAPTION),
-                    MB_ICONHAND);
+        MessageBoxA(owner, ResText(IDS_ERROR_FALLBACK), ResCaption(IDS_ERROR_CAPTION), MB_ICONHAND);
     }
     return -status;
 }
 
-int ConfirmCancel(HWND owner)
-{
+int ConfirmCancel(HWND owner) {
     int answer = MessageBoxA(owner, ResText(IDS_CANCEL_QUESTION), ResCaption(IDS_CANCEL_CAPTION),
                              MB_YESNO | MB_ICONHAND | MB_DEFBUTTON2);
     return answer == IDYES ? 1 : 0;
 }
 
-void ConcatPath(char *out, const char *directory, const char *name)
-{
+void ConcatPath(char* out, const char* directory, const char* name) {
     char dir[NAME_BUFFER + 1]; /* room for the backslash after 255 characters */
     char file[NAME_BUFFER];
 
@@ -94,8 +87,7 @@ void ConcatPath(char *out, const char *directory, const char *name)
     FormatText(out, PATH_BUFFER, "%s%s", dir, file);
 }
 
-void CenterWindow(HWND reference, HWND window)
-{
+void CenterWindow(HWND reference, HWND window) {
     RECT r, w;
     if (reference) {
         GetWindowRect(reference, &r);
@@ -113,18 +105,15 @@ void CenterWindow(HWND reference, HWND window)
 
 /* ---- Page helpers ---- */
 
-void GetPathText(HWND window, char *buffer, int size)
-{
+void GetPathText(HWND window, char* buffer, int size) {
     GetDlgItemTextA(window, IDC_PATH_EDIT, buffer, size);
 }
 
-void SetPathText(HWND window, const char *text)
-{
+void SetPathText(HWND window, const char* text) {
     SetDlgItemTextA(window, IDC_PATH_EDIT, text);
 }
 
-void FillRectColor(HDC dc, int left, int top, int right, int bottom, COLORREF colour)
-{
+void FillRectColor(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
     HPEN pen = CreatePen(PS_SOLID, 0, colour);
     HBRUSH brush = CreateSolidBrush(colour);
     HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -138,9 +127,8 @@ void FillRectColor(HDC dc, int left, int top, int right, int bottom, COLORREF co
 
 /* ---- INF lookups of the board page ---- */
 
-int ReadInfFirstField(const char *infPath, const char *section, const char *key, char *out,
-                      int size)
-{
+int ReadInfFirstField(const char* infPath, const char* section, const char* key, char* out,
+                      int size) {
     char value[VALUE_BUFFER + 1];
     int length = 0;
 
@@ -153,13 +141,10 @@ int ReadInfFirstField(const char *infPath, const char *section, const char *key,
     return STATUS_OK;
 }
 
-void ReadProvider(const char *infPath, char *out, int size)
-{
+void ReadProvider(const char* infPath, char* out, int size) {
     InfGetValue(infPath, "version", "Provider", out, size - 1, NULL);
 }
 
-void GetModelsSection(const char *infPath, const char *provider, char *out, int size)
-{
+void GetModelsSection(const char* infPath, const char* provider, char* out, int size) {
     InfGetValue(infPath, "Manufacturer", provider, out, size - 1, NULL);
 }
-

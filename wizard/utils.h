@@ -57,18 +57,18 @@ void PaintPageBitmap(HWND window, HDC dc);
 void ReleasePageBitmap(HWND window);
 
 /* The shell's folder browser; on OK the chosen path replaces the buffer. */
-void BrowseForFolder(HWND owner, char *buffer, int size);
+void BrowseForFolder(HWND owner, char* buffer, int size);
 /* Text of control 1007 (the path edit box). */
-void GetPathText(HWND window, char *buffer, int size);
-void SetPathText(HWND window, const char *text);
+void GetPathText(HWND window, char* buffer, int size);
+void SetPathText(HWND window, const char* text);
 /* A rectangle whose outline and inside are one colour. */
 void FillRectColor(HDC dc, int left, int top, int right, int bottom, COLORREF colour);
 
 /* INF lookups of the board page. */
-int ReadInfFirstField(const char *infPath, const char *section, const char *key, char *out,
+int ReadInfFirstField(const char* infPath, const char* section, const char* key, char* out,
                       int size);
-void ReadProvider(const char *infPath, char *out, int size);
-void GetModelsSection(const char *infPath, const char *provider, char *out, int size);
+void ReadProvider(const char* infPath, char* out, int size);
+void GetModelsSection(const char* infPath, const char* provider, char* out, int size);
 
 /* The wizard page now shown (owner of the messages its steps show), or null. */
 extern HWND CurrentPageWindow;
@@ -79,8 +79,8 @@ extern HWND CurrentPageWindow;
 /* String id of the resource module into the first / second static buffer;
  * a missing string gives the empty text.  A later call of the same function
  * overwrites the earlier result. */
-const char *ResText(UINT id);
-const char *ResCaption(UINT id);
+const char* ResText(UINT id);
+const char* ResCaption(UINT id);
 
 /* Shows a positive status as message string 1021 formatted with the extra
  * arguments and returns it negated; 0 and negative statuses pass unchanged
@@ -95,6 +95,6 @@ void CenterWindow(HWND reference, HWND window);
 
 /* directory and name (up to 255 characters each) joined with exactly one
  * backslash at the seam; out holds 260 bytes and the result is cut to fit. */
-void ConcatPath(char *out, const char *directory, const char *name);
+void ConcatPath(char* out, const char* directory, const char* name);
 
 #endif /* SETUP_UTILS_H */

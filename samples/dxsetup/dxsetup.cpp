@@ -6,8 +6,7 @@
  */
 #include "../runlog/runlog.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int show)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int show) {
     (void)instance;
     (void)previous;
     (void)show;

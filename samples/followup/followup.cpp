@@ -25,8 +25,7 @@
 
 static char WindowClass[64] = DEFAULT_CLASS;
 
-static LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+static LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     char line[128];
 
     switch (message) {
@@ -47,9 +46,8 @@ static LRESULT CALLBACK SetupWindowProc(HWND window, UINT message, WPARAM wParam
 
 /* Copies the next blank-separated word of `*line` into `word` (at most
  * size - 1 characters); FALSE when none is left. */
-static BOOL NextWord(const char **line, char *word, int size)
-{
-    const char *at = *line;
+static BOOL NextWord(const char** line, char* word, int size) {
+    const char* at = *line;
     int length = 0;
 
     while (*at == ' ' || *at == '\t')
@@ -65,8 +63,7 @@ static BOOL NextWord(const char **line, char *word, int size)
 }
 
 /* A decimal number of milliseconds; `fallback` when `text` is not one. */
-static DWORD ParseWait(const char *text, DWORD fallback)
-{
+static DWORD ParseWait(const char* text, DWORD fallback) {
     DWORD value = 0;
     if (!*text)
         return fallback;
@@ -79,8 +76,7 @@ static DWORD ParseWait(const char *text, DWORD fallback)
 }
 
 /* The second process: the window that outlives the first. */
-static int RunWindow(HINSTANCE instance, DWORD wait)
-{
+static int RunWindow(HINSTANCE instance, DWORD wait) {
     WNDCLASSA windowClass;
     HWND window;
     MSG message;
@@ -92,8 +88,8 @@ static int RunWindow(HINSTANCE instance, DWORD wait)
     windowClass.lpszClassName = WindowClass;
     if (!RegisterClassA(&windowClass))
         return 1;
-    window = CreateWindowExA(0, WindowClass, "Korvex Setup", WS_OVERLAPPEDWINDOW, 40, 40, 320,
-                             200, NULL, NULL, instance, NULL);
+    window = CreateWindowExA(0, WindowClass, "Korvex Setup", WS_OVERLAPPEDWINDOW, 40, 40, 320, 200,
+                             NULL, NULL, instance, NULL);
     if (!window)
         return 1;
     ShowWindow(window, SW_SHOW);
@@ -107,9 +103,8 @@ static int RunWindow(HINSTANCE instance, DWORD wait)
     return 0;
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int show)
-{
-    const char *at = arguments ? arguments : "";
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int show) {
+    const char* at = arguments ? arguments : "";
     char word[MAX_PATH];
     char command[MAX_PATH + 96];
     DWORD wait = DEFAULT_WAIT;

@@ -18,8 +18,7 @@
 
 static HWND PopupDialog = NULL;
 
-static INT_PTR CALLBACK PopupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
+static INT_PTR CALLBACK PopupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     (void)lParam;
     switch (message) {
     case WM_INITDIALOG:
@@ -37,31 +36,27 @@ static INT_PTR CALLBACK PopupDialogProc(HWND dialog, UINT message, WPARAM wParam
     }
 }
 
-static LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+static LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == POPUP_QUERY)
         return (LRESULT)PopupDialog;
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
 /* Appends a text as the 16-bit characters of a template. */
-static WORD *PutText(WORD *at, const char *text)
-{
+static WORD* PutText(WORD* at, const char* text) {
     do
         *at++ = (WORD)(BYTE)*text;
     while (*text++);
     return at;
 }
 
-static WORD *AlignToDword(WORD *at)
-{
-    return (WORD *)(((ULONG_PTR)at + 3) & ~(ULONG_PTR)3);
+static WORD* AlignToDword(WORD* at) {
+    return (WORD*)(((ULONG_PTR)at + 3) & ~(ULONG_PTR)3);
 }
 
-static WORD *PutItem(WORD *at, DWORD style, short x, short y, short cx, short cy, WORD id,
-                     WORD classAtom, const char *text)
-{
-    DLGITEMTEMPLATE *item = (DLGITEMTEMPLATE *)AlignToDword(at);
+static WORD* PutItem(WORD* at, DWORD style, short x, short y, short cx, short cy, WORD id,
+                     WORD classAtom, const char* text) {
+    DLGITEMTEMPLATE* item = (DLGITEMTEMPLATE*)AlignToDword(at);
     item->style = WS_CHILD | WS_VISIBLE | style;
     item->dwExtendedStyle = 0;
     item->x = x;
@@ -69,7 +64,7 @@ static WORD *PutItem(WORD *at, DWORD style, short x, short y, short cx, short cy
     item->cx = cx;
     item->cy = cy;
     item->id = id;
-    at = (WORD *)(item + 1);
+    at = (WORD*)(item + 1);
     *at++ = 0xFFFF;
     *at++ = classAtom;
     at = PutText(at, text);
@@ -78,10 +73,9 @@ static WORD *PutItem(WORD *at, DWORD style, short x, short y, short cx, short cy
 }
 
 /* The popup's dialog, built in memory: a line of text and Close. */
-static HWND CreatePopupDialog(HINSTANCE instance)
-{
+static HWND CreatePopupDialog(HINSTANCE instance) {
     static DWORD buffer[256];
-    DLGTEMPLATE *dialog = (DLGTEMPLATE *)buffer;
+    DLGTEMPLATE* dialog = (DLGTEMPLATE*)buffer;
     memset(buffer, 0, sizeof buffer);
     dialog->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME | DS_SETFONT;
     dialog->cdit = 2;
@@ -89,19 +83,19 @@ static HWND CreatePopupDialog(HINSTANCE instance)
     dialog->y = 20;
     dialog->cx = 160;
     dialog->cy = 56;
-    WORD *at = (WORD *)(dialog + 1);
+    WORD* at = (WORD*)(dialog + 1);
     *at++ = 0; /* no menu */
     *at++ = 0; /* the dialog class */
     at = PutText(at, "Korvex Display Popup");
     *at++ = 8;
     at = PutText(at, "MS Sans Serif");
-    at = PutItem(at, SS_LEFT, 7, 7, 146, 8, IDC_POPUP_TEXT, 0x0082, "Display settings are at hand.");
+    at =
+        PutItem(at, SS_LEFT, 7, 7, 146, 8, IDC_POPUP_TEXT, 0x0082, "Display settings are at hand.");
     PutItem(at, BS_DEFPUSHBUTTON | WS_TABSTOP, 55, 32, 50, 14, IDCANCEL, 0x0080, "Close");
     return CreateDialogIndirectParamA(instance, dialog, NULL, PopupDialogProc, 0);
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
     WNDCLASSA windowClass;
     MSG message;
     (void)previous;
@@ -114,8 +108,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     windowClass.lpszClassName = POPUP_CLASS;
     if (!RegisterClassA(&windowClass))
         return 1;
-    HWND window = CreateWindowExA(0, POPUP_CLASS, "", WS_POPUP, 0, 0, 0, 0, NULL, NULL, instance,
-                                  NULL);
+    HWND window =
+        CreateWindowExA(0, POPUP_CLASS, "", WS_POPUP, 0, 0, 0, 0, NULL, NULL, instance, NULL);
     PopupDialog = CreatePopupDialog(instance);
     if (!window || !PopupDialog)
         return 1;

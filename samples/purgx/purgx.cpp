@@ -14,9 +14,8 @@
 
 /* Copies the next word of `*line` (blanks separate words, double quotes
  * group them) into `word`; FALSE when none is left. */
-static BOOL NextWord(const char **line, char *word, int size)
-{
-    const char *at = *line;
+static BOOL NextWord(const char** line, char* word, int size) {
+    const char* at = *line;
     int length = 0;
     BOOL quoted = FALSE;
 
@@ -35,11 +34,10 @@ static BOOL NextWord(const char **line, char *word, int size)
     return TRUE;
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int show)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR arguments, int show) {
     char word[MAX_PATH];
     char line[MAX_PATH + 64];
-    const char *at = arguments ? arguments : "";
+    const char* at = arguments ? arguments : "";
     int result = 0;
 
     (void)instance;

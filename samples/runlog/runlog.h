@@ -21,8 +21,7 @@
 #define RUNLOG_MAX 65536
 
 /* Appends `line` and a CR LF to the run log; FALSE when it cannot. */
-static BOOL AppendRunLog(const char *line)
-{
+static BOOL AppendRunLog(const char* line) {
     static char text[RUNLOG_MAX];
     char path[MAX_PATH];
     DWORD length = 0;
@@ -61,8 +60,7 @@ static BOOL AppendRunLog(const char *line)
 }
 
 /* Logs the start of a program: "NAME ARGUMENTS (in DIRECTORY)". */
-static void LogStart(const char *name, const char *arguments)
-{
+static void LogStart(const char* name, const char* arguments) {
     char line[1024];
     char directory[MAX_PATH];
 

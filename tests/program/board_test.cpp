@@ -22,15 +22,15 @@ TEST(BoardLine, AdapterRulesDecideInOrder) {
         int match;
     } cases[] = {
         {"Korvex Phantom 3D 7000 PCI", "Korvex Phantom 3D 7000 PCI", 1},
-        {"PHANTOM 3D 8000 PRO", "Phantom 3D 8000", 0},       // the 8000 PRO row decides
+        {"PHANTOM 3D 8000 PRO", "Phantom 3D 8000", 0}, // the 8000 PRO row decides
         {"PHANTOM 3D 8000 PRO", "Phantom 3D 8000 Pro AGP", 1},
         {"Phantom 3D 8000", "Phantom 3D 8000", 1},
-        {"Phantom Series 2", "Phantom SE", 1},                // "PHANTOM SE" is in the adapter
+        {"Phantom Series 2", "Phantom SE", 1}, // "PHANTOM SE" is in the adapter
         {"Phantom Series 2", "Phantom 64 Series", 0},
-        {"PHANTOM II Q100", "Phantom 64 Series", 1},          // no row decides: the last rule
+        {"PHANTOM II Q100", "Phantom 64 Series", 1}, // no row decides: the last rule
         {"PHANTOM II Q100", "Phantom II S660", 0},
-        {"Phantom64 Video 8001", "Phantom Video 8001", 1},    // row 9, upper case
-        {"", "Korvex Raven V550", 1},                         // matches on any machine
+        {"Phantom64 Video 8001", "Phantom Video 8001", 1}, // row 9, upper case
+        {"", "Korvex Raven V550", 1},                      // matches on any machine
         {"", "Phantom 64 Series", 1},
         {"", "Phantom 3D 7000", 0},
         {"Apex 2D", "Korvex Apex 2D", 1},

@@ -31,8 +31,8 @@ class CatalogueTest : public ProgramTest {
     static std::vector<std::string> Walk() {
         std::vector<std::string> out;
         for (Component* c = CatalogueRoot; c; c = NextInWalk(c))
-            out.push_back(std::string(c->Name) + "(" +
-                          (c->ParentNode ? c->ParentNode->Name : "") + ")");
+            out.push_back(std::string(c->Name) + "(" + (c->ParentNode ? c->ParentNode->Name : "") +
+                          ")");
         return out;
     }
     static Component* Find(const char* name) {
@@ -198,11 +198,10 @@ TEST_F(CatalogueTest, RestartDeletesNameEveryFile) {
                            "[Sys.Files]\r\nvx4.drv\r\nvx4.vxd;driver\r\n"
                            "[Tool.Files]\r\nkvview.exe\r\n");
     EXPECT_EQ(ScheduleRestartDeletes("Sys.Files, Tool.Files", kInf), 0);
-    EXPECT_EQ(ReadHost(HostC("C:\\WINDOWS\\wininit.ini")),
-              "[Rename]\r\nNUL=C:\\OLD.TXT\r\n"
-              "NUL=C:\\WINDOWS\\SYSTEM\\vx4.drv\r\n"
-              "NUL=C:\\WINDOWS\\SYSTEM\\vx4.vxd\r\n"
-              "NUL=C:\\KORVEX\\kvview.exe\r\n");
+    EXPECT_EQ(ReadHost(HostC("C:\\WINDOWS\\wininit.ini")), "[Rename]\r\nNUL=C:\\OLD.TXT\r\n"
+                                                           "NUL=C:\\WINDOWS\\SYSTEM\\vx4.drv\r\n"
+                                                           "NUL=C:\\WINDOWS\\SYSTEM\\vx4.vxd\r\n"
+                                                           "NUL=C:\\KORVEX\\kvview.exe\r\n");
 
     const std::string before = ReadHost(HostC("C:\\WINDOWS\\wininit.ini"));
     EXPECT_EQ(ScheduleRestartDeletes("", kInf), 0);
@@ -373,10 +372,11 @@ class DependencyTest : public CatalogueTest {
   protected:
     void SetUp() override {
         CatalogueTest::SetUp();
-        ASSERT_EQ(Build("[Optional Components]\r\nA\r\nB\r\nZero\r\nSix\r\nP\r\nKid\r\n"
-                        "[A]\r\nDependency=2\r\n[B]\r\nType=2\r\n[Zero]\r\nType=0\r\nDependency=0\r\n"
-                        "[Six]\r\nType=6\r\n[P]\r\nType=8\r\n[Kid]\r\nParent=P\r\nType=2\r\n"),
-                  0);
+        ASSERT_EQ(
+            Build("[Optional Components]\r\nA\r\nB\r\nZero\r\nSix\r\nP\r\nKid\r\n"
+                  "[A]\r\nDependency=2\r\n[B]\r\nType=2\r\n[Zero]\r\nType=0\r\nDependency=0\r\n"
+                  "[Six]\r\nType=6\r\n[P]\r\nType=8\r\n[Kid]\r\nParent=P\r\nType=2\r\n"),
+            0);
         ModeFlags = MODE_TYPE_CUSTOM;
     }
     // Gives a component the description the dialog shows.
@@ -514,7 +514,7 @@ TEST_F(DependentsDialogTest, SubtreeSelectionAsksPerChild) {
         int answer;
         int q1, b, size;
     } cases[] = {
-        {IDNO, STATE_OFF, STATE_OFF, 500},  // the declined child keeps its state and size
+        {IDNO, STATE_OFF, STATE_OFF, 500}, // the declined child keeps its state and size
         {IDYES, STATE_ON, STATE_ON, 1500},
     };
     for (const Case& c : cases) {
@@ -544,7 +544,8 @@ TEST_F(SelectionTest, InstalledStatesComeFromTheRegistry) {
         const char* component;
         const char* text;
         DWORD type;
-    } values[] = {{"C1", "1", REG_SZ}, {"C2", "0", REG_SZ}, {"C3", "1", REG_BINARY}, {"Q", "1", REG_SZ}};
+    } values[] = {
+        {"C1", "1", REG_SZ}, {"C2", "0", REG_SZ}, {"C3", "1", REG_BINARY}, {"Q", "1", REG_SZ}};
     for (const Value& v : values) {
         HKEY key;
         std::string name = std::string("SOFTWARE\\Korvex\\Installed\\") + v.component;

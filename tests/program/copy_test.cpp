@@ -87,9 +87,9 @@ class PlanTest : public ProgramTest {
         for (SourceDisk* d = SourceDiskList; d; d = d->next)
             for (CopyEntry* e = d->files; e; e = e->next)
                 out.push_back(std::to_string(d->number) + ":" + (e->install ? "+" : "-") +
-                              (e->kind == ENTRY_DRIVER ? std::string("DRIVER ") + e->section
-                                                       : std::string(e->name) + "@" + e->destDir +
-                                                             e->subDir));
+                              (e->kind == ENTRY_DRIVER
+                                   ? std::string("DRIVER ") + e->section
+                                   : std::string(e->name) + "@" + e->destDir + e->subDir));
         return out;
     }
 };
@@ -172,12 +172,30 @@ TEST_F(PlanTest, ModesChooseWhatIsPlanned) {
         const char* board_section;
         std::vector<std::string> plan;
     } cases[] = {
-        {"first installation", MODE_FIRST_INSTALL, 0, 0, 0, 0, "Board.Install",
+        {"first installation",
+         MODE_FIRST_INSTALL,
+         0,
+         0,
+         0,
+         0,
+         "Board.Install",
          {"1:+SETUP.EXE@SETUP", "1:+A1@", "1:-B1@", "2:+DRIVER Board.Install"}},
-        {"removal", MODE_MAINTENANCE | MODE_REMOVE, 1, 1, 1, 1, "Other.Install",
+        {"removal",
+         MODE_MAINTENANCE | MODE_REMOVE,
+         1,
+         1,
+         1,
+         1,
+         "Other.Install",
          {"1:-SETUP.EXE@SETUP", "1:-OLD@", "1:-B1@", "1:-DRIVER Other.Install"}},
         {"modify", MODE_MAINTENANCE | MODE_MODIFY, 1, 1, 1, 0, "Board.Install", {"1:-B1@"}},
-        {"modify, board added", MODE_MAINTENANCE | MODE_MODIFY, 0, 1, 0, 0, "Board.Install",
+        {"modify, board added",
+         MODE_MAINTENANCE | MODE_MODIFY,
+         0,
+         1,
+         0,
+         0,
+         "Board.Install",
          {"1:+A1@", "2:+DRIVER Board.Install"}},
     };
     for (const Case& c : cases) {
@@ -185,8 +203,8 @@ TEST_F(PlanTest, ModesChooseWhatIsPlanned) {
         TearDown();
         SetUp();
         Script(script);
-        ASSERT_EQ(AddBoardComponent("C:\\S\\SETUP.INF", "Maker", "Board", "Board",
-                                    c.board_section, CatalogueRoot),
+        ASSERT_EQ(AddBoardComponent("C:\\S\\SETUP.INF", "Maker", "Board", "Board", c.board_section,
+                                    CatalogueRoot),
                   0);
         ModeFlags = c.mode;
         Find("A")->TypeState = STATE_ON;
@@ -377,7 +395,8 @@ TEST_F(CopyWalkTest, CancelAtTheDiskPromptEndsTheWalk) {
     }};
     EXPECT_EQ(Run(), ERR_CANCELLED);
     EXPECT_EQ(shown_, (std::vector<std::string>{"108"}));
-    EXPECT_SAME(ReadWin("C:\\KORVEX\\KVVIEW.EXE"), Built("DISK1/KVVIEW.EXE")) << "disk 1 stays done";
+    EXPECT_SAME(ReadWin("C:\\KORVEX\\KVVIEW.EXE"), Built("DISK1/KVVIEW.EXE"))
+        << "disk 1 stays done";
     EXPECT_FALSE(ReadWin("C:\\KORVEX\\KVSWITCH.EXE"));
 }
 
@@ -426,8 +445,8 @@ TEST_F(CopyWalkTest, AMissingFileIsFoundThroughBrowse) {
 TEST_F(CopyWalkTest, AMissingFileCanBeSkippedOrTheRunCancelled) {
     struct Case {
         const char* name;
-        int button;     // in the file-not-found dialog
-        int confirm;    // answer to "Quit Setup"
+        int button;  // in the file-not-found dialog
+        int confirm; // answer to "Quit Setup"
         int status;
         size_t boxes;
     } cases[] = {
@@ -541,8 +560,8 @@ TEST_F(CopyWalkTest, BadSourcesAndDestinationsLeaveNothingBehind) {
         std::function<void(const std::string& cd)> spoil;
         const char* product;
         const char* spoiled; // must not be installed
-        bool asked; // the file-not-found dialog came (and was cancelled)
-        int status; // 0: any failure other than a cancel
+        bool asked;          // the file-not-found dialog came (and was cancelled)
+        int status;          // 0: any failure other than a cancel
     } cases[] = {
         {"truncated compressed file",
          [](const std::string& cd) {

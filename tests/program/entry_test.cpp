@@ -44,15 +44,15 @@ TEST_F(EntryTest, CommandLineSwitches) {
         {"/F /D\"C:\\KX Tools\" /NR", MODE_UNATTENDED_F | MODE_NO_RESTART, "c:\\kx tools", ""},
         {"/m", MODE_UNATTENDED_M | MODE_RESTART, "", ""},
         {"/f /m", MODE_UNATTENDED_F | MODE_RESTART, "", ""},
-        {"/d\"C:\\X\"", 0, "", ""},                       // /d alone is not looked at
+        {"/d\"C:\\X\"", 0, "", ""}, // /d alone is not looked at
         {"/d\"C:\\X\" /nr", 0, "", ""},
         {"/f /d \"C:\\Y\"", MODE_UNATTENDED_F | MODE_RESTART, "c:\\y", ""},
         {"/f /d\"C:\\open", MODE_UNATTENDED_F | MODE_RESTART, "", ""}, // no closing quote
         {"/s\"Korvex Vx4 PCI\"", 0, "", "korvex vx4 pci"},
-        {"/s \"Korvex Vx4 PCI\"", 0, "", ""},               // a blank before the quote
+        {"/s \"Korvex Vx4 PCI\"", 0, "", ""}, // a blank before the quote
         {"/s\"unclosed", 0, "", ""},
-        {"uninstall /f", 0, "", ""},                         // "uninstall" hides /f and /m
-        {"/f /d\"C:\\uninstall\"", 0, "", ""},               // ... even inside a folder name
+        {"uninstall /f", 0, "", ""},           // "uninstall" hides /f and /m
+        {"/f /d\"C:\\uninstall\"", 0, "", ""}, // ... even inside a folder name
         {"/M /S\"Vx8\"", MODE_UNATTENDED_M | MODE_RESTART, "", "vx8"},
     };
     for (const Case& c : cases) {
@@ -123,8 +123,8 @@ TEST_F(EntryTest, RecordedTextsEndWithinTheBuffer) {
         {"Install From", ReadInstallFrom, std::string(), ""},
     };
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " of " + std::to_string(c.stored.size()) + " bytes");
@@ -142,8 +142,8 @@ TEST_F(EntryTest, RecordedTextsEndWithinTheBuffer) {
     RegCloseKey(key);
 
     // The plain reader ends its text the same way.
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvex", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvex", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const std::string full(16, 'F');
     ASSERT_EQ(RegSetValueExA(key, "Full", 0, REG_SZ, reinterpret_cast<const BYTE*>(full.data()),

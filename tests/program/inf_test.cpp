@@ -58,18 +58,16 @@ TEST_F(InfTest, ValueLookupFollowsTheScriptRules) {
         const char* key;
         const char* expected;
     } cases[] = {
-        {"Comp", "CopyFiles", "1"},            // the first line the key is a prefix of
-        {"Comp", "Tip", "Click here"},         // ';' cuts even inside quotes
-        {"Comp", "Desc", "My Tools   "},       // trailing blanks of the value stay
-        {"Comp", "Lonely", ""},                // no '=': empty
-        {"Comp", "Name   ", "value"},          // trailing blanks of the key are dropped
-        {"comp", "NAME", "value"},             // section and key without regard to case
-        {"Comp", "Quoted", "inner"},           // a quote ends the value
-        {"Comp", "Equals", "x=y"},             // blanks, '=' and quotes after the '=' skipped
-        {"Comp", "Hidden", ""},                // comment lines are not entries
-        {"Other", "Name", "other"},
-        {"Missing", "Name", ""},
-        {"Comp", "Absent", ""},
+        {"Comp", "CopyFiles", "1"},      // the first line the key is a prefix of
+        {"Comp", "Tip", "Click here"},   // ';' cuts even inside quotes
+        {"Comp", "Desc", "My Tools   "}, // trailing blanks of the value stay
+        {"Comp", "Lonely", ""},          // no '=': empty
+        {"Comp", "Name   ", "value"},    // trailing blanks of the key are dropped
+        {"comp", "NAME", "value"},       // section and key without regard to case
+        {"Comp", "Quoted", "inner"},     // a quote ends the value
+        {"Comp", "Equals", "x=y"},       // blanks, '=' and quotes after the '=' skipped
+        {"Comp", "Hidden", ""},          // comment lines are not entries
+        {"Other", "Name", "other"},      {"Missing", "Name", ""}, {"Comp", "Absent", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -102,7 +100,9 @@ TEST_F(InfTest, StringsAreSubstitutedOnce) {
              "Ref=%A%\r\n"
              "Pct=%zz\r\n"
              "Quoted=\"Korvex Tools\"\r\n"
-             "Long" + std::string(251, 'k') + "=cut key\r\n"
+             "Long" +
+             std::string(251, 'k') +
+             "=cut key\r\n"
              "[Comp]\r\n"
              "Missing=%Missing%\r\n"
              "Hundred=100%\r\n"
@@ -111,19 +111,18 @@ TEST_F(InfTest, StringsAreSubstitutedOnce) {
              "NotAgain=%Ref%\r\n"
              "%A%Key=in a key\r\n"
              "Quoted=%Quoted%\r\n"
-             "LongKey=%Long" + std::string(251, 'k') + "tail%\r\n");
+             "LongKey=%Long" +
+             std::string(251, 'k') + "tail%\r\n");
     struct Case {
         const char* key;
         const char* expected;
     } cases[] = {
-        {"Missing", "Missing"},        // an unknown key stands for itself
-        {"Hundred", "100"},            // a lone '%' is dropped
-        {"Joined", "alphabeta"},
-        {"Empty", "xy"},               // "%%" is the empty key
-        {"NotAgain", "%A%"},           // substituted text is not expanded again
-        {"alphaKey", "in a key"},      // references work in keys too
-        {"Quoted", "Korvex Tools"},
-        {"LongKey", "cut key"},        // a key is cut to 255 characters
+        {"Missing", "Missing"},                      // an unknown key stands for itself
+        {"Hundred", "100"},                          // a lone '%' is dropped
+        {"Joined", "alphabeta"},    {"Empty", "xy"}, // "%%" is the empty key
+        {"NotAgain", "%A%"},                         // substituted text is not expanded again
+        {"alphaKey", "in a key"},                    // references work in keys too
+        {"Quoted", "Korvex Tools"}, {"LongKey", "cut key"}, // a key is cut to 255 characters
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -226,7 +225,7 @@ TEST_F(InfTest, FieldsSplitAtEveryComma) {
         {"a,,b", 4, ERR_FIELD_MISSING, "", 1},
         {"", 1, ERR_FIELD_MISSING, "", 1},
         {" \tx y\t,z", 1, 0, "x y", 3},
-        {"\"a,b\",c", 2, 0, "b\"", 2},   // quotes do not protect a comma
+        {"\"a,b\",c", 2, 0, "b\"", 2}, // quotes do not protect a comma
         {"one, two ,three", 2, 0, "two", 3},
         {"a,b", 0, ERR_FIELD_MISSING, "", 1},
     };
@@ -258,11 +257,9 @@ TEST_F(InfTest, IntegersAreReadFromTheLeadingDigits) {
         int status;
         int value;
     } cases[] = {
-        {"a,12abc", 2, 0, 12},
-        {"1234567890", 1, 0, 1234567}, // the field is cut to 7 characters first
-        {"x,,", 2, 0, 0},
-        {"x", 2, ERR_FIELD_MISSING, 0},
-        {" -5 ", 1, 0, -5},
+        {"a,12abc", 2, 0, 12}, {"1234567890", 1, 0, 1234567}, // the field is cut to 7 characters
+                                                              // first
+        {"x,,", 2, 0, 0},      {"x", 2, ERR_FIELD_MISSING, 0}, {" -5 ", 1, 0, -5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

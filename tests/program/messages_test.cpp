@@ -28,8 +28,11 @@ TEST_F(MessageTest, ReportErrorShowsPositiveStatusesOnce) {
         int status;
         int result;
         bool shown;
-    } cases[] = {{0, 0, false}, {-5, -5, false}, {-1021, -1021, false},
-                 {1019, -1019, true}, {ERR_NO_TEMP_ROOM, -ERR_NO_TEMP_ROOM, true}};
+    } cases[] = {{0, 0, false},
+                 {-5, -5, false},
+                 {-1021, -1021, false},
+                 {1019, -1019, true},
+                 {ERR_NO_TEMP_ROOM, -ERR_NO_TEMP_ROOM, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         boxes_.clear();

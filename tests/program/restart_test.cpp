@@ -94,7 +94,9 @@ class DriveATest : public MachineTest {
     bool disk_ = false;
 };
 
-TEST_F(DriveATest, NoDiskInTheDrive) { EXPECT_EQ(DiskInDriveA(), 0); }
+TEST_F(DriveATest, NoDiskInTheDrive) {
+    EXPECT_EQ(DiskInDriveA(), 0);
+}
 
 class DiskInDriveATest : public DriveATest {
   protected:

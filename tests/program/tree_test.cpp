@@ -57,7 +57,9 @@ TEST_F(TreeTest, CountsOnlyFiles) {
     EXPECT_EQ(CountFiles("C:\\Folders"), 2);
 }
 
-TEST_F(TreeTest, MissingDirectoryGivesZero) { EXPECT_EQ(DeleteTree("C:\\Nowhere"), 0); }
+TEST_F(TreeTest, MissingDirectoryGivesZero) {
+    EXPECT_EQ(DeleteTree("C:\\Nowhere"), 0);
+}
 
 TEST_F(TreeTest, FileInUseStaysAndTheRestGoes) {
     MakeTree();

@@ -12,10 +12,10 @@
 #include "w95/user/automation_hooks.h"
 #include "w95/user/modal.h"
 
+#include <windows.h>
 #include <commctrl.h>
 #include <png.h>
 #include <sys/wait.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,11 +41,11 @@ using testing_support::ReadPng;
 // items, ends the dialog on IDOK and IDCANCEL with their id, and notes what
 // the dialog held at that moment.
 struct DialogRecord {
-    std::string edit_text;          // control 302 (template 200) or 70000 (201)
-    bool checked = false;           // check box 303
-    LRESULT selected = LB_ERR;      // list box 304
-    int selection_changes = 0;      // LBN_SELCHANGE from 304
-    RECT window{};                  // the dialog's place on the screen
+    std::string edit_text;     // control 302 (template 200) or 70000 (201)
+    bool checked = false;      // check box 303
+    LRESULT selected = LB_ERR; // list box 304
+    int selection_changes = 0; // LBN_SELCHANGE from 304
+    RECT window{};             // the dialog's place on the screen
     std::function<void(HWND, UINT, WPARAM)> extra;
 };
 
@@ -71,7 +71,8 @@ INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT message, WPARAM wparam, L
         if (LOWORD(wparam) == 304 && HIWORD(wparam) == LBN_SELCHANGE)
             ++g_record->selection_changes;
         if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
-            HWND edit = GetDlgItem(dialog, 302) ? GetDlgItem(dialog, 302) : GetDlgItem(dialog, 70000);
+            HWND edit =
+                GetDlgItem(dialog, 302) ? GetDlgItem(dialog, 302) : GetDlgItem(dialog, 70000);
             g_record->edit_text = edit ? TextOf(edit) : "";
             g_record->checked = IsDlgButtonChecked(dialog, 303) == BST_CHECKED;
             g_record->selected = SendDlgItemMessageA(dialog, 304, LB_GETCURSEL, 0, 0);
@@ -87,9 +88,8 @@ INT_PTR CALLBACK RecordingDialogProc(HWND dialog, UINT message, WPARAM wparam, L
 
 // ---- Pictures ----
 
-
-constexpr uint32_t kNavy = 0x000080;   // the caption of the active window
-constexpr uint32_t kWhite = 0xFFFFFF;  // its title text
+constexpr uint32_t kNavy = 0x000080;  // the caption of the active window
+constexpr uint32_t kWhite = 0xFFFFFF; // its title text
 
 // Whether the picture shows an active caption bar across the top of a
 // window whose top-left corner is at (left, top): navy rows under the frame,
@@ -655,10 +655,9 @@ TEST_F(AutomationTest, EnvironmentScriptAnswersTheProcessesDialogs) {
     }
     const std::string self = "W95_AUTOMATION_CHILD=1 /proc/" + std::to_string(getpid()) +
                              "/exe --gtest_filter=AutomationTest.EnvironmentScript*";
-    auto [status, out] =
-        Shell("W95_SCRIPT='" +
-              WriteScript("dialog 200\n  set 302 \"from the environment\"\n  click ok\n") + "' " +
-              self);
+    auto [status, out] = Shell(
+        "W95_SCRIPT='" +
+        WriteScript("dialog 200\n  set 302 \"from the environment\"\n  click ok\n") + "' " + self);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("'dialog 200' answers \"Test Dialog\""), std::string::npos) << out;
 
@@ -683,8 +682,8 @@ TEST_F(AutomationTest, ShotCommandWritesDialogsAndMessageBoxes) {
     auto [status, output] = W95("shot '" + std::string(USER_TEST_MODULE) + "' 200 '" + out +
                                 "/dialog.png' --set 302=hello --item 304=Alpha");
     ASSERT_EQ(status, 0) << output;
-    HWND reference = CreateDialogParamA(module_, MAKEINTRESOURCEA(200), nullptr,
-                                        RecordingDialogProc, 0);
+    HWND reference =
+        CreateDialogParamA(module_, MAKEINTRESOURCEA(200), nullptr, RecordingDialogProc, 0);
     RECT r;
     GetWindowRect(reference, &r);
     DestroyWindow(reference);
@@ -708,7 +707,8 @@ TEST_F(AutomationTest, ShotCommandWritesDialogsAndMessageBoxes) {
 
     // A message box.
     std::tie(status, output) = W95("shot --message 'Setup could not finish.' --caption 'Korvex "
-                                   "Setup' --icon stop --type yesno '" + out + "/box.png'");
+                                   "Setup' --icon stop --type yesno '" +
+                                   out + "/box.png'");
     ASSERT_EQ(status, 0) << output;
     auto box = ReadPng(out + "/box.png");
     ASSERT_TRUE(box);

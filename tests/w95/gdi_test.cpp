@@ -39,7 +39,9 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr DWORD kInvalidData = 13;
 
 // The surface pixel (0x00RRGGBB) of a COLORREF (0x00BBGGRR).
-constexpr uint32_t Px(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+constexpr uint32_t Px(COLORREF c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
 
 // A surface owned by the test with a DC drawing onto it.
 class Canvas {
@@ -141,11 +143,26 @@ TEST_F(GdiTest, RectangleOutlinesWithThePenAndFillsWithTheBrushExcludingRightAnd
     const Case cases[] = {
         {"a new DC's black pen and white brush", kDefault, 0, false, 0, {2, 3, 12, 9}},
         {"red pen, blue brush", PS_SOLID, RGB(255, 0, 0), false, RGB(0, 0, 255), {2, 3, 12, 9}},
-        {"null pen: the fill is a pixel narrower and shorter", PS_NULL, 0, false, RGB(0, 128, 0), {2, 3, 12, 9}},
+        {"null pen: the fill is a pixel narrower and shorter",
+         PS_NULL,
+         0,
+         false,
+         RGB(0, 128, 0),
+         {2, 3, 12, 9}},
         {"null brush: the outline only", PS_SOLID, RGB(255, 0, 0), true, 0, {2, 3, 12, 9}},
-        {"corners given in reverse", PS_SOLID, RGB(255, 0, 0), false, RGB(0, 0, 255), {12, 9, 2, 3}},
+        {"corners given in reverse",
+         PS_SOLID,
+         RGB(255, 0, 0),
+         false,
+         RGB(0, 0, 255),
+         {12, 9, 2, 3}},
         {"one pixel wide", PS_SOLID, RGB(255, 0, 0), false, RGB(0, 0, 255), {4, 2, 5, 10}},
-        {"two pixels wide: outline only", PS_SOLID, RGB(255, 0, 0), false, RGB(0, 0, 255), {4, 2, 6, 10}},
+        {"two pixels wide: outline only",
+         PS_SOLID,
+         RGB(255, 0, 0),
+         false,
+         RGB(0, 0, 255),
+         {4, 2, 6, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,13 +215,13 @@ TEST_F(GdiTest, LinesRunFromTheCurrentPositionAndLeaveOutTheEndPoint) {
     SelectObject(canvas.dc, red);
     POINT previous{};
     ASSERT_TRUE(MoveToEx(canvas.dc, 1, 2, nullptr));
-    ASSERT_TRUE(LineTo(canvas.dc, 8, 2));  // across
+    ASSERT_TRUE(LineTo(canvas.dc, 8, 2)); // across
     ASSERT_TRUE(MoveToEx(canvas.dc, 10, 1, &previous));
     EXPECT_EQ(previous.x, 8);
     EXPECT_EQ(previous.y, 2);
     ASSERT_TRUE(LineTo(canvas.dc, 10, 6)); // down
     ASSERT_TRUE(MoveToEx(canvas.dc, 0, 5, nullptr));
-    ASSERT_TRUE(LineTo(canvas.dc, 4, 9));  // diagonal
+    ASSERT_TRUE(LineTo(canvas.dc, 4, 9)); // diagonal
     for (int y = 0; y < 12; ++y) {
         for (int x = 0; x < 12; ++x) {
             const bool across = y == 2 && x >= 1 && x < 8;
@@ -255,34 +272,41 @@ TEST_F(GdiTest, NothingIsDrawnOutsideTheClipOfASurfaceDc) {
         std::function<void(HDC)> draw;
     };
     const Case cases[] = {
-        {"FillRect", [](HDC dc) {
+        {"FillRect",
+         [](HDC dc) {
              RECT all = {-1000, -1000, 1000, 1000};
              FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
          }},
         {"Rectangle", [](HDC dc) { Rectangle(dc, -1000, -1000, 1000, 1000); }},
-        {"LineTo", [](HDC dc) {
+        {"LineTo",
+         [](HDC dc) {
              MoveToEx(dc, -50, -50, nullptr);
              LineTo(dc, 100, 100);
          }},
-        {"SetPixel", [](HDC dc) {
+        {"SetPixel",
+         [](HDC dc) {
              for (int y = -20; y < 50; ++y)
                  for (int x = -20; x < 50; ++x)
                      SetPixel(dc, x, y, RGB(255, 0, 0));
          }},
         {"TextOutA", [](HDC dc) { TextOutA(dc, -3, 0, "WWWWWWWWWWWWWWWW", 16); }},
-        {"DrawTextA without its own clipping", [](HDC dc) {
+        {"DrawTextA without its own clipping",
+         [](HDC dc) {
              RECT all = {-10, -10, 100, 30};
              DrawTextA(dc, "WWWWWWWWWWWWWWWW", -1, &all, DT_NOCLIP | DT_SINGLELINE | DT_VCENTER);
          }},
-        {"BitBlt", [](HDC dc) {
+        {"BitBlt",
+         [](HDC dc) {
              MemoryDc black(dc, 100, 100, RGB(0, 0, 0));
              BitBlt(dc, -20, -20, 100, 100, black.dc, 0, 0, SRCCOPY);
          }},
-        {"DrawFocusRect", [](HDC dc) {
+        {"DrawFocusRect",
+         [](HDC dc) {
              RECT r = {4, 5, 30, 30};
              DrawFocusRect(dc, &r);
          }},
-        {"DrawEdge", [](HDC dc) {
+        {"DrawEdge",
+         [](HDC dc) {
              RECT r = {-5, -5, 100, 100};
              DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_MIDDLE);
          }},
@@ -294,7 +318,8 @@ TEST_F(GdiTest, NothingIsDrawnOutsideTheClipOfASurfaceDc) {
         int changed_inside = 0;
         for (int y = 0; y < 30; ++y) {
             for (int x = 0; x < 40; ++x) {
-                const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                const bool inside =
+                    x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
                 if (inside)
                     changed_inside += canvas.at(x, y) != kPaper;
                 else
@@ -311,14 +336,15 @@ TEST_F(GdiTest, AClipLargerThanTheSurfaceStaysInsideTheSurface) {
     ASSERT_NE(FillRect(canvas.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))), 0);
     EXPECT_EQ(FindInk(canvas.surface, kWhite).count, 80);
     EXPECT_EQ(GetPixel(canvas.dc, 3, 2), RGB(255, 255, 255)); // surface (0,0)
-    EXPECT_EQ(GetPixel(canvas.dc, 2, 2), CLR_INVALID);         // left of the surface
+    EXPECT_EQ(GetPixel(canvas.dc, 2, 2), CLR_INVALID);        // left of the surface
     // Coordinates at the ends of the integer range draw what falls inside.
     EXPECT_TRUE(Rectangle(canvas.dc, INT_MIN, INT_MIN, INT_MAX, INT_MAX));
     EXPECT_EQ(canvas.at(0, 0), kWhite); // the brush; the outline lies far away
     RECT huge = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
     EXPECT_GT(DrawTextA(canvas.dc, "W", 1, &huge, DT_CENTER | DT_VCENTER | DT_SINGLELINE), 0);
     EXPECT_GT(DrawTextA(canvas.dc, "W", 1, &huge, DT_CALCRECT | DT_WORDBREAK), 0);
-    EXPECT_TRUE(BitBlt(canvas.dc, INT_MAX - 1, INT_MIN, INT_MAX, INT_MAX, canvas.dc, INT_MIN, 0, SRCCOPY));
+    EXPECT_TRUE(
+        BitBlt(canvas.dc, INT_MAX - 1, INT_MIN, INT_MAX, INT_MAX, canvas.dc, INT_MIN, 0, SRCCOPY));
     MoveToEx(canvas.dc, INT_MIN, INT_MIN, nullptr);
     EXPECT_TRUE(LineTo(canvas.dc, INT_MAX, INT_MAX));
     huge = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
@@ -492,8 +518,9 @@ TEST_F(GdiTest, SelectedObjectsCannotBeDeletedAndABitmapLivesInOneDcAtATime) {
 }
 
 TEST_F(GdiTest, StockObjectsSurviveDeleteObject) {
-    for (int index : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH,
-                      WHITE_PEN, BLACK_PEN, NULL_PEN, ANSI_VAR_FONT, SYSTEM_FONT, DEFAULT_GUI_FONT}) {
+    for (int index :
+         {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN,
+          BLACK_PEN, NULL_PEN, ANSI_VAR_FONT, SYSTEM_FONT, DEFAULT_GUI_FONT}) {
         SCOPED_TRACE(index);
         HGDIOBJ object = GetStockObject(index);
         ASSERT_NE(object, nullptr);
@@ -523,7 +550,8 @@ TEST_F(GdiTest, BadHandlesMakeEveryCallFailWithoutHarm) {
         };
         const Call calls[] = {
             {"Rectangle", [&] { return !Rectangle(bad, 0, 0, 2, 2); }},
-            {"FillRect", [&] { return !FillRect(bad, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))); }},
+            {"FillRect",
+             [&] { return !FillRect(bad, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))); }},
             {"MoveToEx", [&] { return !MoveToEx(bad, 0, 0, &point); }},
             {"LineTo", [&] { return !LineTo(bad, 1, 1); }},
             {"SetPixel", [&] { return SetPixel(bad, 0, 0, 0) == CLR_INVALID; }},
@@ -538,9 +566,11 @@ TEST_F(GdiTest, BadHandlesMakeEveryCallFailWithoutHarm) {
             {"SetTextColor", [&] { return SetTextColor(bad, 0) == CLR_INVALID; }},
             {"DrawFocusRect", [&] { return !DrawFocusRect(bad, &r); }},
             {"DrawEdge", [&] { return !DrawEdge(bad, &r, EDGE_RAISED, BF_RECT); }},
-            {"SelectObject", [&] { return SelectObject(bad, GetStockObject(BLACK_PEN)) == nullptr; }},
+            {"SelectObject",
+             [&] { return SelectObject(bad, GetStockObject(BLACK_PEN)) == nullptr; }},
             {"DeleteDC", [&] { return !DeleteDC(bad); }},
-            {"CreateCompatibleBitmap", [&] { return CreateCompatibleBitmap(bad, 2, 2) == nullptr; }},
+            {"CreateCompatibleBitmap",
+             [&] { return CreateCompatibleBitmap(bad, 2, 2) == nullptr; }},
         };
         for (const Call& call : calls) {
             SCOPED_TRACE(call.name);
@@ -605,7 +635,9 @@ class BitmapModuleTest : public MachineTest {
 };
 
 // The pixels make_bitmaps.py gave each good bitmap.
-COLORREF Colors24(int x, int y) { return RGB(10 + 40 * x, 20 + 90 * y, 255 - 30 * x - 50 * y); }
+COLORREF Colors24(int x, int y) {
+    return RGB(10 + 40 * x, 20 + 90 * y, 255 - 30 * x - 50 * y);
+}
 COLORREF Indexed8(int x, int y) {
     const COLORREF palette[] = {RGB(255, 0, 0), RGB(0, 128, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
     return palette[(x + y) % 4];
@@ -614,9 +646,12 @@ COLORREF Indexed4(int x, int y) {
     const int i = (3 * x + 5 * y) % 16;
     return RGB(16 * i, 255 - 16 * i, 8 * i);
 }
-COLORREF Mono1(int x, int y) { return (x + y) % 3 == 0 ? RGB(255, 255, 0) : RGB(0, 0, 128); }
+COLORREF Mono1(int x, int y) {
+    return (x + y) % 3 == 0 ? RGB(255, 255, 0) : RGB(0, 0, 128);
+}
 COLORREF TopDown24(int x, int y) {
-    const COLORREF pixels[2][2] = {{RGB(255, 0, 0), RGB(0, 255, 0)}, {RGB(0, 0, 255), RGB(255, 255, 255)}};
+    const COLORREF pixels[2][2] = {{RGB(255, 0, 0), RGB(0, 255, 0)},
+                                   {RGB(0, 0, 255), RGB(255, 255, 255)}};
     return pixels[y][x];
 }
 
@@ -663,12 +698,18 @@ TEST_F(BitmapModuleTest, DamagedBitmapsGiveNull) {
         const char* damage;
     };
     const Case cases[] = {
-        {201, "pixel rows cut short"},      {202, "no pixels behind the header"},
-        {203, "100000 x 100000 pixels"},    {204, "an unknown header size"},
-        {205, "zero width"},                {206, "negative width"},
-        {207, "7 bits per pixel"},          {208, "two planes"},
-        {209, "run-length compressed"},     {210, "1000 colours in an 8-bit table"},
-        {211, "a colour table cut short"},  {212, "three bytes"},
+        {201, "pixel rows cut short"},
+        {202, "no pixels behind the header"},
+        {203, "100000 x 100000 pixels"},
+        {204, "an unknown header size"},
+        {205, "zero width"},
+        {206, "negative width"},
+        {207, "7 bits per pixel"},
+        {208, "two planes"},
+        {209, "run-length compressed"},
+        {210, "1000 colours in an 8-bit table"},
+        {211, "a colour table cut short"},
+        {212, "three bytes"},
         {213, "a header longer than the resource"},
     };
     for (const Case& c : cases) {
@@ -736,7 +777,9 @@ class TextTest : public MachineTest {
         canvas_.reset();
         MachineTest::TearDown();
     }
-    void Clear() { std::fill(canvas_->surface.pixels.begin(), canvas_->surface.pixels.end(), kWhite); }
+    void Clear() {
+        std::fill(canvas_->surface.pixels.begin(), canvas_->surface.pixels.end(), kWhite);
+    }
     HDC dc() const { return canvas_->dc; }
     const Surface& surface() const { return canvas_->surface; }
 
@@ -912,7 +955,8 @@ TEST_F(TextTest, DrawTextPlacesTheTextAsTheAlignmentFlagsSay) {
         {"centred", DT_CENTER, centre, 0, tm.tmHeight},
         {"vertically centred", DT_VCENTER, 0, middle, middle + tm.tmHeight},
         {"bottom", DT_BOTTOM, 0, bottom, box.bottom - box.top},
-        {"right and vertically centred", DT_RIGHT | DT_VCENTER, right, middle, middle + tm.tmHeight},
+        {"right and vertically centred", DT_RIGHT | DT_VCENTER, right, middle,
+         middle + tm.tmHeight},
         {"centred both ways", DT_CENTER | DT_VCENTER, centre, middle, middle + tm.tmHeight},
     };
     for (const Case& c : cases) {
@@ -964,7 +1008,8 @@ TEST_F(TextTest, DrawTextMeasuresWithCalcRectWithoutDrawing) {
         {"&& is one ampersand", "Tom && Jerry", DT_SINGLELINE, 300, 1, width("Tom & Jerry")},
         {"no prefix processing", "&Next >", DT_SINGLELINE | DT_NOPREFIX, 300, 1, width("&Next >")},
         {"line ends break lines", "One\nTwo\r\nThree", 0, 300, 3, width("Three")},
-        {"without DT_WORDBREAK a long line stays whole", "aaaa aaaa aaaa", 0, 10, 1, width("aaaa aaaa aaaa")},
+        {"without DT_WORDBREAK a long line stays whole", "aaaa aaaa aaaa", 0, 10, 1,
+         width("aaaa aaaa aaaa")},
         {"word break at the width", "aaaa aaaa aaaa aaaa", DT_WORDBREAK, width("aaaa aaaa"), 2,
          width("aaaa aaaa")},
         {"word break a pixel short", "aaaa aaaa aaaa aaaa", DT_WORDBREAK, width("aaaa aaaa") - 1, 4,
@@ -1019,11 +1064,9 @@ TEST_F(TextTest, MnemonicPrefixesUnderlineTheNextCharacter) {
         std::function<void()> reference;
     };
     const Same cases[] = {
-        {"plain text has no underline",
-         [&] { DrawTextA(dc(), "Next", -1, &r, DT_SINGLELINE); },
+        {"plain text has no underline", [&] { DrawTextA(dc(), "Next", -1, &r, DT_SINGLELINE); },
          [&] { TextOutA(dc(), 10, 10, "Next", 4); }},
-        {"&& is a plain ampersand",
-         [&] { DrawTextA(dc(), "A&&B", -1, &r, DT_SINGLELINE); },
+        {"&& is a plain ampersand", [&] { DrawTextA(dc(), "A&&B", -1, &r, DT_SINGLELINE); },
          [&] { TextOutA(dc(), 10, 10, "A&B", 3); }},
         {"DT_NOPREFIX shows the ampersand",
          [&] { DrawTextA(dc(), "&Next", -1, &r, DT_SINGLELINE | DT_NOPREFIX); },
@@ -1050,10 +1093,8 @@ TEST_F(GdiTest, DrawFocusRectInvertsADottedOutlineThatASecondCallRemoves) {
         int dots; // pixels inverted by one call
     };
     const Case cases[] = {
-        {"12 x 8", {3, 2, 15, 10}, 18},
-        {"one pixel tall", {3, 5, 15, 6}, 6},
-        {"one pixel wide", {4, 1, 5, 11}, 5},
-        {"one pixel", {4, 4, 5, 5}, 1},
+        {"12 x 8", {3, 2, 15, 10}, 18},       {"one pixel tall", {3, 5, 15, 6}, 6},
+        {"one pixel wide", {4, 1, 5, 11}, 5}, {"one pixel", {4, 4, 5, 5}, 1},
         {"empty", {6, 6, 6, 9}, 0},
     };
     for (const Case& c : cases) {
@@ -1072,8 +1113,9 @@ TEST_F(GdiTest, DrawFocusRectInvertsADottedOutlineThatASecondCallRemoves) {
                 ++inverted;
                 EXPECT_EQ(canvas.at(x, y), was ^ 0xFFFFFF);
                 const RECT& r = c.rect;
-                const bool on_outline = x >= r.left && x < r.right && y >= r.top && y < r.bottom &&
-                                        (x == r.left || x == r.right - 1 || y == r.top || y == r.bottom - 1);
+                const bool on_outline =
+                    x >= r.left && x < r.right && y >= r.top && y < r.bottom &&
+                    (x == r.left || x == r.right - 1 || y == r.top || y == r.bottom - 1);
                 EXPECT_TRUE(on_outline) << "at " << x << "," << y;
             }
         }
@@ -1092,9 +1134,12 @@ TEST_F(GdiTest, DrawEdgeDrawsTheWindows95RaisedAndSunkenBorders) {
     };
     const Case cases[] = {
         {"raised (buttons)", EDGE_RAISED, BF_RECT, kLight, kWhite, kBlack, kShadow, kPaper},
-        {"sunken (edit and list frames)", EDGE_SUNKEN, BF_RECT, kShadow, kBlack, kWhite, kLight, kPaper},
-        {"raised with the face filled", EDGE_RAISED, BF_RECT | BF_MIDDLE, kLight, kWhite, kBlack, kShadow, kLight},
-        {"top and left only", EDGE_SUNKEN, BF_TOP | BF_LEFT, kShadow, kBlack, kPaper, kPaper, kPaper},
+        {"sunken (edit and list frames)", EDGE_SUNKEN, BF_RECT, kShadow, kBlack, kWhite, kLight,
+         kPaper},
+        {"raised with the face filled", EDGE_RAISED, BF_RECT | BF_MIDDLE, kLight, kWhite, kBlack,
+         kShadow, kLight},
+        {"top and left only", EDGE_SUNKEN, BF_TOP | BF_LEFT, kShadow, kBlack, kPaper, kPaper,
+         kPaper},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1140,14 +1185,22 @@ TEST_F(GdiTest, SystemColoursAreTheWindows95Scheme) {
         COLORREF color;
     };
     const Case cases[] = {
-        {COLOR_BTNFACE, RGB(192, 192, 192)},      {COLOR_WINDOW, RGB(255, 255, 255)},
-        {COLOR_HIGHLIGHT, RGB(0, 0, 128)},        {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)},
-        {COLOR_WINDOWTEXT, RGB(0, 0, 0)},         {COLOR_BTNSHADOW, RGB(128, 128, 128)},
-        {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)}, {COLOR_3DDKSHADOW, RGB(0, 0, 0)},
-        {COLOR_3DLIGHT, RGB(192, 192, 192)},      {COLOR_ACTIVECAPTION, RGB(0, 0, 128)},
-        {COLOR_CAPTIONTEXT, RGB(255, 255, 255)},  {COLOR_GRAYTEXT, RGB(128, 128, 128)},
-        {COLOR_DESKTOP, RGB(0, 128, 128)},        {COLOR_BTNTEXT, RGB(0, 0, 0)},
-        {COLOR_INACTIVECAPTION, RGB(128, 128, 128)}, {COLOR_INFOBK, RGB(255, 255, 225)},
+        {COLOR_BTNFACE, RGB(192, 192, 192)},
+        {COLOR_WINDOW, RGB(255, 255, 255)},
+        {COLOR_HIGHLIGHT, RGB(0, 0, 128)},
+        {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)},
+        {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+        {COLOR_BTNSHADOW, RGB(128, 128, 128)},
+        {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)},
+        {COLOR_3DDKSHADOW, RGB(0, 0, 0)},
+        {COLOR_3DLIGHT, RGB(192, 192, 192)},
+        {COLOR_ACTIVECAPTION, RGB(0, 0, 128)},
+        {COLOR_CAPTIONTEXT, RGB(255, 255, 255)},
+        {COLOR_GRAYTEXT, RGB(128, 128, 128)},
+        {COLOR_DESKTOP, RGB(0, 128, 128)},
+        {COLOR_BTNTEXT, RGB(0, 0, 0)},
+        {COLOR_INACTIVECAPTION, RGB(128, 128, 128)},
+        {COLOR_INFOBK, RGB(255, 255, 225)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -1183,10 +1236,10 @@ TEST_F(ScreenTest, MetricsComeFromTheMachineAndTheWindows95Defaults) {
         int value;
     };
     const Case cases[] = {
-        {SM_CXSCREEN, 800},    {SM_CYSCREEN, 600},    {SM_CXMENUCHECK, 13}, {SM_CYMENUCHECK, 13},
-        {SM_CXBORDER, 1},      {SM_CYBORDER, 1},      {SM_CXDLGFRAME, 3},   {SM_CYDLGFRAME, 3},
-        {SM_CXEDGE, 2},        {SM_CYCAPTION, 19},    {SM_CXVSCROLL, 16},   {SM_CXICON, 32},
-        {SM_CXFRAME, 4},       {SM_CYMENU, 19},       {SM_CXSMICON, 16},    {10000, 0},
+        {SM_CXSCREEN, 800}, {SM_CYSCREEN, 600}, {SM_CXMENUCHECK, 13}, {SM_CYMENUCHECK, 13},
+        {SM_CXBORDER, 1},   {SM_CYBORDER, 1},   {SM_CXDLGFRAME, 3},   {SM_CYDLGFRAME, 3},
+        {SM_CXEDGE, 2},     {SM_CYCAPTION, 19}, {SM_CXVSCROLL, 16},   {SM_CXICON, 32},
+        {SM_CXFRAME, 4},    {SM_CYMENU, 19},    {SM_CXSMICON, 16},    {10000, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -1203,7 +1256,6 @@ TEST_F(ScreenTest, MetricsComeFromTheMachineAndTheWindows95Defaults) {
 // ---- PNG ----
 
 using testing_support::ReadPng;
-
 
 TEST_F(GdiTest, SavePngWritesTheSurfaceOrAPartThatReadsBack) {
     Canvas canvas(7, 5);
@@ -1225,7 +1277,8 @@ TEST_F(GdiTest, SavePngWritesTheSurfaceOrAPartThatReadsBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir + "/shot.png";
-        ASSERT_TRUE(c.part ? w95::save_png(canvas.surface, *c.part, path) : w95::save_png(canvas.surface, path));
+        ASSERT_TRUE(c.part ? w95::save_png(canvas.surface, *c.part, path)
+                           : w95::save_png(canvas.surface, path));
         EXPECT_FALSE(std::filesystem::exists(path + ".part"));
         const std::optional<Surface> back = ReadPng(path);
         ASSERT_TRUE(back);

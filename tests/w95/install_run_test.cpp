@@ -12,13 +12,13 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstring>
-#include <utility>
-#include <vector>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -161,9 +161,10 @@ TEST_F(InstallRunTest, AMissingResourceModuleIsReportedInEnglish) {
 TEST_F(InstallRunTest, AnUnusableInstanceWordEndsTheRunWithAMessage) {
     WriteHost(machine_ + "/state/shared-words", "a file where the folder of words belongs");
     const int status = std::system(
-        Command("", "box \"Install Error\"\n"
-                    "    expect message \"Setup cannot check whether another copy of it is running.\"\n"
-                    "    click ok\n")
+        Command("",
+                "box \"Install Error\"\n"
+                "    expect message \"Setup cannot check whether another copy of it is running.\"\n"
+                "    click ok\n")
             .c_str());
     const std::string err = ReadHost(err_file());
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal\n" << err;
@@ -285,8 +286,8 @@ TEST_F(InstallRunTest, AMaintenanceRunWalksTheNinePageList) {
     // The values an installation recorded: started in its setup directory
     // (D:\ here), the run is a maintenance run.
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
     for (const auto& [name, value] : {std::pair<const char*, const char*>{"Setup Path", "D:\\"},
                                       {"Install From", "D:\\"},
@@ -341,7 +342,9 @@ TEST_F(InstallRunTest, AnUnusableScriptIsNamedBeforeTheWizard) {
          },
          "Setup cannot read its installation script D:\\setup.inf.", -1022},
         {"garbage",
-         [](const std::string& inf) { WriteHost(inf, std::string("MZ\x90\0\x03\0\0\0garbage", 15)); },
+         [](const std::string& inf) {
+             WriteHost(inf, std::string("MZ\x90\0\x03\0\0\0garbage", 15));
+         },
          "is not a Korvex installation script", -1022},
         {"no components",
          [](const std::string& inf) { WriteHost(inf, "[version]\r\nSignature=\"$CHICAGO$\"\r\n"); },
@@ -383,10 +386,10 @@ class DistributionRunTest : public testing_support::SampleDistributionTest {
     // returns the exit status; err_ holds what it wrote on stderr.
     int Run(const std::string& arguments, const std::string& script) {
         WriteHost(script_dir_ + "/run.txt", script);
-        const std::string command = "W95_MACHINE='" + machine_ + "' W95_CWD='D:\\DISK1' W95_SCRIPT='" +
-                                    script_dir_ + "/run.txt' '" + W95_TOOL +
-                                    "' run 'D:\\DISK1\\INSTALL.EXE' " + arguments + " 2>'" +
-                                    script_dir_ + "/stderr.txt'";
+        const std::string command = "W95_MACHINE='" + machine_ +
+                                    "' W95_CWD='D:\\DISK1' W95_SCRIPT='" + script_dir_ +
+                                    "/run.txt' '" + W95_TOOL + "' run 'D:\\DISK1\\INSTALL.EXE' " +
+                                    arguments + " 2>'" + script_dir_ + "/stderr.txt'";
         const int status = std::system(command.c_str());
         err_ = ReadHost(script_dir_ + "/stderr.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -414,8 +417,12 @@ class DistributionRunTest : public testing_support::SampleDistributionTest {
         GetPrivateProfileStringA(section, key, "<none>", value, sizeof value, file);
         return value;
     }
-    static bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-    static bool Absent(const std::string& value) { return value == "<none>" || value == "<no key>"; }
+    static bool Exists(const char* path) {
+        return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    }
+    static bool Absent(const std::string& value) {
+        return value == "<none>" || value == "<no key>";
+    }
     // The lines of the run log.
     static std::vector<std::string> RunLog() {
         std::vector<std::string> lines;
@@ -460,9 +467,10 @@ TEST_F(DistributionRunTest, TheUnattendedFirstInstallationLeavesTheWholeProduct)
     EXPECT_EQ(err_.find("no answer was given"), std::string::npos) << err_;
 
     // Files, the driver among them.
-    for (const char* file : {"C:\\Korvex\\KVVIEW.EXE", "C:\\Korvex\\KVMON.EXE",
-                             "C:\\Korvex\\KVSWITCH.EXE", "C:\\Korvex\\SETUP\\INSTALL.EXE",
-                             "C:\\WINDOWS\\SYSTEM\\PHANTOM.DRV", "C:\\WINDOWS\\SYSTEM\\PHANTOM.VXD"}) {
+    for (const char* file :
+         {"C:\\Korvex\\KVVIEW.EXE", "C:\\Korvex\\KVMON.EXE", "C:\\Korvex\\KVSWITCH.EXE",
+          "C:\\Korvex\\SETUP\\INSTALL.EXE", "C:\\WINDOWS\\SYSTEM\\PHANTOM.DRV",
+          "C:\\WINDOWS\\SYSTEM\\PHANTOM.VXD"}) {
         SCOPED_TRACE(file);
         EXPECT_TRUE(Exists(file));
     }
@@ -477,8 +485,8 @@ TEST_F(DistributionRunTest, TheUnattendedFirstInstallationLeavesTheWholeProduct)
     EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kProductKey, "Install From"), "D:\\DISK1");
     EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kProductKey, "Korvex Dir"), "C:\\Korvex");
     EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, kProductKey, "InitialInstall"), "1");
-    for (const char* component : {"Display Tools Viewer", "Display Tools Monitor",
-                                  "Resolution Switcher", "Help Files"}) {
+    for (const char* component :
+         {"Display Tools Viewer", "Display Tools Monitor", "Resolution Switcher", "Help Files"}) {
         SCOPED_TRACE(component);
         EXPECT_EQ(Reg(HKEY_LOCAL_MACHINE, std::string(kProductKey) + "\\Installed\\" + component,
                       "Installed"),

@@ -9,11 +9,11 @@
 
 #include "w95/kernel/path.h"
 
+#include <windows.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <windows.h>
 
 #include <cctype>
 #include <filesystem>

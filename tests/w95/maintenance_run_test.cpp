@@ -227,8 +227,7 @@ TEST_F(MaintenanceRunTest, InstallModifyReinstallRemove) {
               (std::set<std::string>{"+ delete C:\\WINDOWS\\KVVIEW32.EXE",
                                      "+ delete C:\\WINDOWS\\KVVIEW32.HLP"}))
         << err_;
-    EXPECT_EQ(ReadHost(HostC("C:\\Korvex\\KVVIEW.EXE")),
-              ReadHost(dist_ + "/DISK1/KVVIEW.EXE"));
+    EXPECT_EQ(ReadHost(HostC("C:\\Korvex\\KVVIEW.EXE")), ReadHost(dist_ + "/DISK1/KVVIEW.EXE"));
 
     // 4. Remove, as the list of removable programs does it, with a product
     // file in use and a file of the user's in the product directory.
@@ -255,19 +254,19 @@ TEST_F(MaintenanceRunTest, InstallModifyReinstallRemove) {
         // Left: the user's file, the folders, the product's own key with the
         // recorded paths; nothing of the files, INI lines, shortcuts,
         // installed states or the registration.
-        const bool allowed = c == "+ C:\\Korvex\\MYNOTES.TXT 4" || c.back() == '\\' ||
-                             // the INI files themselves, not their entries
-                             (c.find(" C:\\WINDOWS\\") == 1 &&
-                              (c.find("WIN.INI") != std::string::npos ||
-                               c.find("kvview.ini") != std::string::npos)) ||
-                             c.find("HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex") == 2 ||
-                             c.find("Setup Path") != std::string::npos ||
-                             c.find("Install From") != std::string::npos ||
-                             c.find("Korvex Dir") != std::string::npos ||
-                             c.find("InitialInstall") != std::string::npos ||
-                             c.find("RefreshCheck") != std::string::npos ||
-                             c.find("Version REG_SZ 1.20") != std::string::npos ||
-                             c.find("Program REG_SZ") != std::string::npos;
+        const bool allowed =
+            c == "+ C:\\Korvex\\MYNOTES.TXT 4" || c.back() == '\\' ||
+            // the INI files themselves, not their entries
+            (c.find(" C:\\WINDOWS\\") == 1 && (c.find("WIN.INI") != std::string::npos ||
+                                               c.find("kvview.ini") != std::string::npos)) ||
+            c.find("HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex") == 2 ||
+            c.find("Setup Path") != std::string::npos ||
+            c.find("Install From") != std::string::npos ||
+            c.find("Korvex Dir") != std::string::npos ||
+            c.find("InitialInstall") != std::string::npos ||
+            c.find("RefreshCheck") != std::string::npos ||
+            c.find("Version REG_SZ 1.20") != std::string::npos ||
+            c.find("Program REG_SZ") != std::string::npos;
         EXPECT_TRUE(allowed);
         EXPECT_EQ(c.find("Installed\\"), std::string::npos);
         EXPECT_EQ(c.find("Uninstall\\KorvexSetup"), std::string::npos);

@@ -62,7 +62,8 @@ struct DialogTemplate {
     std::vector<DialogItem> items;
 
     const DialogItem* item(int id) const {
-        auto it = std::find_if(items.begin(), items.end(), [&](const DialogItem& i) { return i.id == id; });
+        auto it = std::find_if(items.begin(), items.end(),
+                               [&](const DialogItem& i) { return i.id == id; });
         return it == items.end() ? nullptr : &*it;
     }
 };
@@ -125,13 +126,20 @@ std::string lower(std::string s) {
 
 std::string predefined_class(uint16_t atom) {
     switch (atom) {
-    case 0x80: return "button";
-    case 0x81: return "edit";
-    case 0x82: return "static";
-    case 0x83: return "listbox";
-    case 0x84: return "scrollbar";
-    case 0x85: return "combobox";
-    default: return "#" + std::to_string(atom);
+    case 0x80:
+        return "button";
+    case 0x81:
+        return "edit";
+    case 0x82:
+        return "static";
+    case 0x83:
+        return "listbox";
+    case 0x84:
+        return "scrollbar";
+    case 0x85:
+        return "combobox";
+    default:
+        return "#" + std::to_string(atom);
     }
 }
 
@@ -140,8 +148,8 @@ std::string predefined_class(uint16_t atom) {
 std::optional<DialogTemplate> parse_dialog(std::span<const uint8_t> bytes) {
     TemplateReader r(bytes);
     DialogTemplate d;
-    const bool extended = bytes.size() >= 4 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0xFF &&
-                          bytes[3] == 0xFF;
+    const bool extended =
+        bytes.size() >= 4 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0xFF && bytes[3] == 0xFF;
     if (extended) {
         r.skip(8); // version, signature, help id
         r.u32();   // extended style
@@ -216,14 +224,22 @@ enum class Kind {
 
 const char* kind_name(Kind kind) {
     switch (kind) {
-    case Kind::text: return "static text";
-    case Kind::name_text: return "static text without prefix";
-    case Kind::button: return "push button";
-    case Kind::default_button: return "default push button";
-    case Kind::edit: return "edit";
-    case Kind::checklist: return "owner-drawn list box";
-    case Kind::list: return "list box";
-    case Kind::progress: return "progress bar";
+    case Kind::text:
+        return "static text";
+    case Kind::name_text:
+        return "static text without prefix";
+    case Kind::button:
+        return "push button";
+    case Kind::default_button:
+        return "default push button";
+    case Kind::edit:
+        return "edit";
+    case Kind::checklist:
+        return "owner-drawn list box";
+    case Kind::list:
+        return "list box";
+    case Kind::progress:
+        return "progress bar";
     }
     return "?";
 }
@@ -236,7 +252,8 @@ std::string kind_mismatch(const DialogItem& item, Kind kind) {
         return item.class_name == "static" && (type == style::ss_left || type == style::ss_right);
     };
     auto is_button = [&](uint32_t type) {
-        return item.class_name == "button" && (s & style::bs_type_mask) == type && (s & style::tabstop);
+        return item.class_name == "button" && (s & style::bs_type_mask) == type &&
+               (s & style::tabstop);
     };
     switch (kind) {
     case Kind::text:
@@ -246,21 +263,24 @@ std::string kind_mismatch(const DialogItem& item, Kind kind) {
     case Kind::button:
         return is_button(style::bs_pushbutton) ? "" : "not a push button with a tab stop";
     case Kind::default_button:
-        return is_button(style::bs_defpushbutton) ? "" : "not a default push button with a tab stop";
+        return is_button(style::bs_defpushbutton) ? ""
+                                                  : "not a default push button with a tab stop";
     case Kind::edit:
         return item.class_name == "edit" && !(s & style::es_multiline) && (s & style::tabstop)
                    ? ""
                    : "not a single-line edit with a tab stop";
     case Kind::checklist: {
-        const uint32_t needed = style::lbs_ownerdrawfixed | style::lbs_hasstrings | style::lbs_notify;
+        const uint32_t needed =
+            style::lbs_ownerdrawfixed | style::lbs_hasstrings | style::lbs_notify;
         return item.class_name == "listbox" && (s & needed) == needed &&
-                       !(s & (style::lbs_sort | style::lbs_ownerdrawvariable)) && (s & style::tabstop)
+                       !(s & (style::lbs_sort | style::lbs_ownerdrawvariable)) &&
+                       (s & style::tabstop)
                    ? ""
                    : "not an unsorted LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY list box";
     }
     case Kind::list:
-        return item.class_name == "listbox" &&
-                       !(s & (style::lbs_sort | style::lbs_ownerdrawfixed | style::lbs_ownerdrawvariable))
+        return item.class_name == "listbox" && !(s & (style::lbs_sort | style::lbs_ownerdrawfixed |
+                                                      style::lbs_ownerdrawvariable))
                    ? ""
                    : "not an unsorted list box of plain texts";
     case Kind::progress:
@@ -391,7 +411,8 @@ std::vector<std::string> conversions_of(std::string_view text) {
         if (text[i] != '%')
             continue;
         size_t j = i + 1;
-        while (j < text.size() && std::string_view("-+#0 .123456789lh").find(text[j]) != std::string_view::npos)
+        while (j < text.size() &&
+               std::string_view("-+#0 .123456789lh").find(text[j]) != std::string_view::npos)
             ++j;
         found.emplace_back(text.substr(i, std::min(j + 1, text.size()) - i));
         i = j;
@@ -466,15 +487,15 @@ std::string does_not_fit(const DialogItem& item, const std::string& raw_text) {
         const bool group = (item.style & style::bs_type_mask) == style::bs_groupbox;
         const int room = item.cx - (group ? 12 : 8); // the frame or the button's edges
         if (width > room)
-            return "\"" + text + "\" needs about " + std::to_string(width) + " units, the control has " +
-                   std::to_string(room);
+            return "\"" + text + "\" needs about " + std::to_string(width) +
+                   " units, the control has " + std::to_string(room);
         return "";
     }
     if (is_static) {
         const int lines = lines_needed(text, item.cx);
         if (lines * kLineHeight > item.cy)
-            return "\"" + text + "\" needs about " + std::to_string(lines) + " lines, the control has " +
-                   std::to_string(item.cy / kLineHeight);
+            return "\"" + text + "\" needs about " + std::to_string(lines) +
+                   " lines, the control has " + std::to_string(item.cy / kLineHeight);
     }
     return "";
 }
@@ -487,7 +508,8 @@ class ModuleTest : public ::testing::Test {
         if (std::string(W95_RESOURCE_MODULE).empty())
             GTEST_SKIP() << "the resource module was not built (MinGW tools missing)";
         std::ifstream file(W95_RESOURCE_MODULE, std::ios::binary);
-        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                   std::istreambuf_iterator<char>()};
         ASSERT_FALSE(bytes.empty()) << "cannot read " << W95_RESOURCE_MODULE;
         std::string why;
         image_ = w95::PeImage::parse(std::move(bytes), &why);
@@ -519,14 +541,14 @@ class ModuleTest : public ::testing::Test {
 
 TEST_F(ModuleTest, HoldsEveryControlTheProgramUses) {
     for (const Control& c : controls()) {
-        SCOPED_TRACE("template " + std::to_string(c.dialog) + ", control " + std::to_string(c.id) + " (" +
-                     kind_name(c.kind) + ")");
+        SCOPED_TRACE("template " + std::to_string(c.dialog) + ", control " + std::to_string(c.id) +
+                     " (" + kind_name(c.kind) + ")");
         auto dialog = Dialog(c.dialog);
         ASSERT_TRUE(dialog);
         const DialogItem* item = dialog->item(c.id);
         ASSERT_NE(item, nullptr) << "the control is missing";
-        EXPECT_EQ(kind_mismatch(*item, c.kind), "") << "class " << item->class_name << ", style 0x"
-                                                    << std::hex << item->style;
+        EXPECT_EQ(kind_mismatch(*item, c.kind), "")
+            << "class " << item->class_name << ", style 0x" << std::hex << item->style;
         EXPECT_EQ(!(item->style & style::visible), c.hidden)
             << (c.hidden ? "must start hidden: the program shows it when its work begins"
                          : "must be visible");
@@ -542,7 +564,8 @@ TEST_F(ModuleTest, HoldsEveryControlTheProgramUses) {
 TEST_F(ModuleTest, WizardPagesAreChildPagesOfOneSizeWithThePicture) {
     auto first = Dialog(kPages[0]);
     ASSERT_TRUE(first);
-    const uint32_t needed = style::child | style::caption | style::disabled | style::ds_3dlook | style::ds_control;
+    const uint32_t needed =
+        style::child | style::caption | style::disabled | style::ds_3dlook | style::ds_control;
     for (uint16_t id : kPages) {
         SCOPED_TRACE("page " + std::to_string(id));
         auto page = Dialog(id);
@@ -565,13 +588,16 @@ TEST_F(ModuleTest, WizardPagesAreChildPagesOfOneSizeWithThePicture) {
         for (const DialogItem& item : page->items) {
             if (&item == picture)
                 continue;
-            EXPECT_LE(3 + kPictureWidth, item.x * 6 / 4) << "control " << item.id << " is on the picture";
+            EXPECT_LE(3 + kPictureWidth, item.x * 6 / 4)
+                << "control " << item.id << " is on the picture";
         }
         EXPECT_LE(3 + kPictureHeight, page->cy * 13 / 8) << "the picture is cut off";
 
-        const bool has_default = std::any_of(page->items.begin(), page->items.end(), [](const DialogItem& i) {
-            return i.class_name == "button" && (i.style & style::bs_type_mask) == style::bs_defpushbutton;
-        });
+        const bool has_default =
+            std::any_of(page->items.begin(), page->items.end(), [](const DialogItem& i) {
+                return i.class_name == "button" &&
+                       (i.style & style::bs_type_mask) == style::bs_defpushbutton;
+            });
         EXPECT_FALSE(has_default) << "Next is the page's default button, not one of its own";
     }
 }
@@ -590,9 +616,11 @@ TEST_F(ModuleTest, DialogsArePopupsWithTitlesAndOneDefaultButton) {
             << std::hex << dialog->style;
         EXPECT_FALSE(dialog->style & style::child);
         EXPECT_EQ(dialog->title, String(d.title));
-        const auto defaults = std::count_if(dialog->items.begin(), dialog->items.end(), [](const DialogItem& i) {
-            return i.class_name == "button" && (i.style & style::bs_type_mask) == style::bs_defpushbutton;
-        });
+        const auto defaults =
+            std::count_if(dialog->items.begin(), dialog->items.end(), [](const DialogItem& i) {
+                return i.class_name == "button" &&
+                       (i.style & style::bs_type_mask) == style::bs_defpushbutton;
+            });
         EXPECT_EQ(defaults, 1) << "Enter must press exactly one button";
     }
 }
@@ -623,10 +651,12 @@ TEST_F(ModuleTest, ControlsStayInsideTheirTemplateApartAndWithOneId) {
         }
 
         auto is_group = [](const DialogItem& i) {
-            return i.class_name == "button" && (i.style & style::bs_type_mask) == style::bs_groupbox;
+            return i.class_name == "button" &&
+                   (i.style & style::bs_type_mask) == style::bs_groupbox;
         };
         auto inside = [](const DialogItem& inner, const DialogItem& outer) {
-            return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.cx <= outer.x + outer.cx &&
+            return inner.x >= outer.x && inner.y >= outer.y &&
+                   inner.x + inner.cx <= outer.x + outer.cx &&
                    inner.y + inner.cy <= outer.y + outer.cy;
         };
         for (size_t i = 0; i < dialog->items.size(); ++i)
@@ -636,8 +666,8 @@ TEST_F(ModuleTest, ControlsStayInsideTheirTemplateApartAndWithOneId) {
                 const bool overlap =
                     a.x < b.x + b.cx && b.x < a.x + a.cx && a.y < b.y + b.cy && b.y < a.y + a.cy;
                 if (overlap && !(is_group(a) && inside(b, a)) && !(is_group(b) && inside(a, b)))
-                    ADD_FAILURE() << "controls " << a.id << " (\"" << a.text << "\") and " << b.id << " (\""
-                                  << b.text << "\") overlap";
+                    ADD_FAILURE() << "controls " << a.id << " (\"" << a.text << "\") and " << b.id
+                                  << " (\"" << b.text << "\") overlap";
             }
     }
 }
@@ -671,7 +701,8 @@ TEST_F(ModuleTest, PictureIsAPlainDibInTheSystemColours) {
 
     EXPECT_EQ(u32(0), 40u) << "a BITMAPINFOHEADER";
     EXPECT_EQ(static_cast<int32_t>(u32(4)), kPictureWidth);
-    EXPECT_EQ(static_cast<int32_t>(u32(8)), kPictureHeight) << "bottom-up rows of the expected height";
+    EXPECT_EQ(static_cast<int32_t>(u32(8)), kPictureHeight)
+        << "bottom-up rows of the expected height";
     EXPECT_EQ(u16(12), 1u) << "planes";
     const uint32_t bits = u16(14);
     ASSERT_TRUE(bits == 4 || bits == 8) << bits << " bits a pixel";
@@ -687,19 +718,21 @@ TEST_F(ModuleTest, PictureIsAPlainDibInTheSystemColours) {
     // picture looks the same on a 16-colour, a palette and a true-colour
     // display.
     const std::set<uint32_t> system_colours = {
-        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-        0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-        0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4,
+        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
+        0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF,
+        0x00FFFF, 0xFFFFFF, 0xC0DCC0, 0xA6CAF0, 0xFFFBF0, 0xA0A0A4,
     };
     for (uint32_t i = 0; i < colours; ++i) {
         const size_t at = 40 + 4 * i; // blue, green, red, 0
         const uint32_t rgb = static_cast<uint32_t>(dib[at + 2]) << 16 | dib[at + 1] << 8 | dib[at];
-        EXPECT_TRUE(system_colours.count(rgb)) << "palette entry " << i << " is 0x" << std::hex << rgb;
+        EXPECT_TRUE(system_colours.count(rgb))
+            << "palette entry " << i << " is 0x" << std::hex << rgb;
     }
     std::set<uint32_t> used;
     for (int y = 0; y < kPictureHeight; ++y)
         for (int x = 0; x < kPictureWidth; ++x) {
-            const uint8_t byte = dib[pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bits / 8];
+            const uint8_t byte =
+                dib[pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bits / 8];
             const uint32_t index = bits == 8 ? byte : (x % 2 == 0 ? byte >> 4 : byte & 0xF);
             ASSERT_LT(index, colours) << "pixel (" << x << ", " << y << ") is outside the palette";
             used.insert(index);

@@ -10,8 +10,8 @@
 //   sleep MS               sleep, return 0
 //   library NAME           return 0 when LoadLibraryA finds NAME, else 1
 //   reboot                 ask for a restart (ExitWindowsEx), return 0
-#include <w95/shared_word.h>
 #include <windows.h>
+#include <w95/shared_word.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -598,10 +598,10 @@ TEST_F(ProfileTest, UntouchedLinesSurviveByteForByte) {
     } cases[] = {
         {"NUL inside an untouched line", "[A]\r\nx=1\0hidden\r\n[B]\r\ny=2\r\n"s, "B", "z", "3",
          TRUE, "[A]\r\nx=1\0hidden\r\n[B]\r\ny=2\r\nz=3\r\n"s},
-        {"NUL inside a header and a comment", "[A]\0tail\r\n;c\0c\r\nx=1\r\n"s, "A", "y", "2",
-         TRUE, "[A]\0tail\r\n;c\0c\r\nx=1\r\ny=2\r\n"s},
-        {"the rewritten line itself loses what followed its NUL", "[A]\r\nx=1\0old\r\n"s, "A",
-         "x", "2", TRUE, "[A]\r\nx=2\r\n"s},
+        {"NUL inside a header and a comment", "[A]\0tail\r\n;c\0c\r\nx=1\r\n"s, "A", "y", "2", TRUE,
+         "[A]\0tail\r\n;c\0c\r\nx=1\r\ny=2\r\n"s},
+        {"the rewritten line itself loses what followed its NUL", "[A]\r\nx=1\0old\r\n"s, "A", "x",
+         "2", TRUE, "[A]\r\nx=2\r\n"s},
         {"UTF-16 file with its mark is refused and kept",
          "\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0"s, "S", "k", "w", FALSE,
          "\xff\xfe[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0"s},
@@ -641,8 +641,7 @@ bool InChildren(int count, const std::function<int(int)>& body) {
     bool ok = true;
     for (pid_t pid : children) {
         int status = 0;
-        ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-             ok;
+        ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
     }
     return ok;
 }

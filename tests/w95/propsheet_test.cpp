@@ -10,8 +10,8 @@
 #include "w95/comctl/propsheet.h"
 #include "w95/user/automation_hooks.h"
 
-#include <commctrl.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -150,7 +150,8 @@ class ModuleBuilder {
         std::vector<uint8_t> file(kResourceFileOffset + raw_size, 0);
         write_headers(file, static_cast<uint32_t>(area_size), static_cast<uint32_t>(raw_size));
         const size_t base = kResourceFileOffset;
-        auto write_table = [&](size_t table, const std::vector<std::pair<ResourceId, uint32_t>>& entries) {
+        auto write_table = [&](size_t table,
+                               const std::vector<std::pair<ResourceId, uint32_t>>& entries) {
             uint16_t named = 0, numbered = 0;
             for (const auto& e : entries)
                 (e.first.is_number() ? numbered : named)++;
@@ -171,7 +172,8 @@ class ModuleBuilder {
         for (size_t t = 0; t < types.size(); ++t) {
             std::vector<std::pair<ResourceId, uint32_t>> names;
             for (const Name& n : types[t].names) {
-                names.push_back({n.id, 0x80000000u | static_cast<uint32_t>(name_table[name_index])});
+                names.push_back(
+                    {n.id, 0x80000000u | static_cast<uint32_t>(name_table[name_index])});
                 std::vector<std::pair<ResourceId, uint32_t>> languages;
                 for (size_t r : n.resources)
                     languages.push_back(
@@ -233,8 +235,12 @@ class ModuleBuilder {
     std::vector<Resource> resources_;
 };
 
-std::string as_text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-std::vector<uint8_t> as_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::string as_text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+std::vector<uint8_t> as_bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 std::string load_string(HMODULE module, UINT id) {
     char buffer[4096];
@@ -312,10 +318,10 @@ TEST_F(InstallModuleTest, HoldsEveryStringTheProgramNeeds) {
         size_t max_length;                    // what the caller's buffer holds
     };
     std::vector<Need> needs = {
-        {300, {}, 255},  {301, {}, 255},     {302, {"%s"}, 255}, {303, {"%s"}, 255},
-        {304, {}, 255},  {305, {}, 255},     {1021, {}, 511},    {2000, {"%d", "%d"}, 255},
-        {2001, {"%.1f"}, 255}, {2006, {}, 2047}, {2007, {}, 2047}, {2008, {"%s"}, 255},
-        {2063, {"%d"}, 255}, {2085, {}, 255}, {2086, {}, 49},
+        {300, {}, 255},        {301, {}, 255},   {302, {"%s"}, 255}, {303, {"%s"}, 255},
+        {304, {}, 255},        {305, {}, 255},   {1021, {}, 511},    {2000, {"%d", "%d"}, 255},
+        {2001, {"%.1f"}, 255}, {2006, {}, 2047}, {2007, {}, 2047},   {2008, {"%s"}, 255},
+        {2063, {"%d"}, 255},   {2085, {}, 255},  {2086, {}, 49},
     };
     auto listed = [&](UINT id) {
         return std::any_of(needs.begin(), needs.end(), [&](const Need& n) { return n.id == id; });
@@ -377,7 +383,8 @@ TEST_F(InstallModuleTest, MissingStringsAndBadHandlesGiveZero) {
         {"missing id next to present ones", module, 2029, ERROR_RESOURCE_NAME_NOT_FOUND},
         {"block that does not exist", module, 9999, ERROR_RESOURCE_NAME_NOT_FOUND},
         {"the program itself has no resources", nullptr, 2024, ERROR_RESOURCE_DATA_NOT_FOUND},
-        {"not a module", reinterpret_cast<HMODULE>(uintptr_t{0x12345678}), 2024, ERROR_INVALID_HANDLE},
+        {"not a module", reinterpret_cast<HMODULE>(uintptr_t{0x12345678}), 2024,
+         ERROR_INVALID_HANDLE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -581,15 +588,16 @@ class ModuleResourceTest : public MachineTest {
 };
 
 TEST_F(ModuleResourceTest, ReturnsTheBytesOfEachKind) {
-    HMODULE module = LoadBytes(ModuleBuilder()
-                                   .add(w95::resource_type::dialog, ResourceId::named("WIZARD"), 0x407,
-                                        as_bytes("german page"))
-                                   .add(w95::resource_type::dialog, ResourceId::named("WIZARD"), 0x409,
-                                        as_bytes("english page"))
-                                   .add(w95::resource_type::dialog, 108, 0x409, as_bytes("disk prompt"))
-                                   .add(w95::resource_type::bitmap, 103, 0x409, as_bytes("BM pixels"))
-                                   .add(w95::resource_type::version, 1, 0x409, as_bytes("version block"))
-                                   .build());
+    HMODULE module =
+        LoadBytes(ModuleBuilder()
+                      .add(w95::resource_type::dialog, ResourceId::named("WIZARD"), 0x407,
+                           as_bytes("german page"))
+                      .add(w95::resource_type::dialog, ResourceId::named("WIZARD"), 0x409,
+                           as_bytes("english page"))
+                      .add(w95::resource_type::dialog, 108, 0x409, as_bytes("disk prompt"))
+                      .add(w95::resource_type::bitmap, 103, 0x409, as_bytes("BM pixels"))
+                      .add(w95::resource_type::version, 1, 0x409, as_bytes("version block"))
+                      .build());
     ASSERT_NE(module, nullptr) << GetLastError();
 
     const struct {
@@ -601,20 +609,40 @@ TEST_F(ModuleResourceTest, ReturnsTheBytesOfEachKind) {
         DWORD error;
     } cases[] = {
         {"dialog by number", w95::resource_type::dialog, 108, {}, "disk prompt", 0},
-        {"dialog by name, first language", w95::resource_type::dialog, ResourceId::named("wizard"), {},
-         "german page", 0},
-        {"dialog by name and language", w95::resource_type::dialog, ResourceId::named("Wizard"), 0x409,
-         "english page", 0},
-        {"dialog by \"#108\"", w95::resource_type::dialog, ResourceId::from_win32("#108"), {},
-         "disk prompt", 0},
-        {"bitmap by MAKEINTRESOURCE", w95::resource_type::bitmap,
-         ResourceId::from_win32(MAKEINTRESOURCEA(103)), {}, "BM pixels", 0},
+        {"dialog by name, first language",
+         w95::resource_type::dialog,
+         ResourceId::named("wizard"),
+         {},
+         "german page",
+         0},
+        {"dialog by name and language", w95::resource_type::dialog, ResourceId::named("Wizard"),
+         0x409, "english page", 0},
+        {"dialog by \"#108\"",
+         w95::resource_type::dialog,
+         ResourceId::from_win32("#108"),
+         {},
+         "disk prompt",
+         0},
+        {"bitmap by MAKEINTRESOURCE",
+         w95::resource_type::bitmap,
+         ResourceId::from_win32(MAKEINTRESOURCEA(103)),
+         {},
+         "BM pixels",
+         0},
         {"version information", w95::resource_type::version, 1, {}, "version block", 0},
         {"language that is not there", w95::resource_type::dialog, 108, 0x40C, {}, 1815},
-        {"name that is not there", w95::resource_type::dialog, 109, {}, {},
+        {"name that is not there",
+         w95::resource_type::dialog,
+         109,
+         {},
+         {},
          ERROR_RESOURCE_NAME_NOT_FOUND},
         {"type that is not there", 4, 1, {}, {}, ERROR_RESOURCE_TYPE_NOT_FOUND},
-        {"number where a name is", w95::resource_type::dialog, ResourceId::named("108"), {}, {},
+        {"number where a name is",
+         w95::resource_type::dialog,
+         ResourceId::named("108"),
+         {},
+         {},
          ERROR_RESOURCE_NAME_NOT_FOUND},
     };
     for (const auto& c : cases) {
@@ -710,11 +738,11 @@ TEST_F(MessageBoxTest, HandlerAnswersAndSeesEveryBox) {
     };
     std::vector<Seen> seen;
     int answer = 0;
-    w95::set_message_box_handler([&](HWND owner, const std::string& text, const std::string& caption,
-                                     UINT type) {
-        seen.push_back({owner, text, caption, type});
-        return answer;
-    });
+    w95::set_message_box_handler(
+        [&](HWND owner, const std::string& text, const std::string& caption, UINT type) {
+            seen.push_back({owner, text, caption, type});
+            return answer;
+        });
     HWND owner = reinterpret_cast<HWND>(uintptr_t{0x1234});
     const struct {
         const char* name;
@@ -755,20 +783,23 @@ TEST_F(MessageBoxTest, HandlerAnswersAndSeesEveryBox) {
 }
 
 TEST_F(MessageBoxTest, PrintsTheBoxReadably) {
-    w95::set_message_box_handler([](HWND, const std::string&, const std::string&, UINT) { return IDYES; });
+    w95::set_message_box_handler(
+        [](HWND, const std::string&, const std::string&, UINT) { return IDYES; });
     testing::internal::CaptureStderr();
     MessageBoxA(nullptr, "Korvex is not set up yet.\nQuit Setup?", "Quit Setup",
                 MB_YESNO | MB_ICONHAND | MB_DEFBUTTON2);
     std::string printed = testing::internal::GetCapturedStderr();
     for (const char* part : {"Quit Setup", "Korvex is not set up yet.", "\n    Quit Setup?\n",
                              "[Yes] [No]", "stop", "default: No", "-> Yes"})
-        EXPECT_NE(printed.find(part), std::string::npos) << "missing \"" << part << "\" in:\n" << printed;
+        EXPECT_NE(printed.find(part), std::string::npos) << "missing \"" << part << "\" in:\n"
+                                                         << printed;
 }
 
 TEST_F(MessageBoxTest, OkBoxWithoutHandlerIsDismissed) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(MessageBoxA(nullptr, "Please remove the disk.", "Remove Disk", MB_OK | MB_ICONEXCLAMATION),
-              IDOK);
+    EXPECT_EQ(
+        MessageBoxA(nullptr, "Please remove the disk.", "Remove Disk", MB_OK | MB_ICONEXCLAMATION),
+        IDOK);
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("Please remove the disk."), std::string::npos) << printed;
     EXPECT_NE(printed.find("[OK]"), std::string::npos) << printed;

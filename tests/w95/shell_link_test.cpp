@@ -7,9 +7,9 @@
 
 #include "w95/shell/lnk_format.h"
 
+#include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,8 +9,8 @@
 
 #include "wizard/utils.h"
 
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <deque>

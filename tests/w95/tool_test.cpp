@@ -135,8 +135,8 @@ TEST_F(ToolTest, RegAndReportShowTheMachine) {
 // machine's, and the Start menu's shortcuts decoded.
 TEST_F(ToolTest, ReportShowsIniChangesAndShortcuts) {
     WriteHost(HostC("C:\\WINDOWS\\WIN.INI"), "[windows]\r\nload=C:\\KORVEX\\KXPOPUP.EXE\r\n"
-                                                 "RUN=\r\n\r\n[Desktop]\r\nWallpaper=(None)\r\n"
-                                                 "[Korvex]\r\nPath=C:\\KORVEX\r\n; a comment\r\n");
+                                             "RUN=\r\n\r\n[Desktop]\r\nWallpaper=(None)\r\n"
+                                             "[Korvex]\r\nPath=C:\\KORVEX\r\n; a comment\r\n");
     WriteHost(HostC("C:\\WINDOWS\\SYSTEM.INI"), "[boot]\r\n\r\n[386Enh]\r\n");
     WriteHost(HostC("C:\\WINDOWS\\KORVEX.INI"), "[Options]\r\nPopup=1\r\n");
     WriteHost(HostC("C:\\WINDOWS\\wininit.ini"), "[Rename]\r\nNUL=C:\\OLD.DLL\r\n");
@@ -202,8 +202,9 @@ TEST_F(ToolTest, ReportShowsIniChangesAndShortcuts) {
 TEST_F(ToolTest, ReportOfANewMachineShowsNoChanges) {
     ToolRun report = W95("report");
     ASSERT_EQ(report.status, 0) << report.out;
-    EXPECT_NE(report.out.find("INI entries that differ from a new machine (C:\\WINDOWS)\n  (none)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.out.find("INI entries that differ from a new machine (C:\\WINDOWS)\n  (none)\n"),
+        std::string::npos)
         << report.out;
     EXPECT_NE(report.out.find("Shortcuts in C:\\WINDOWS\\Start Menu\n  (none)\n"),
               std::string::npos)

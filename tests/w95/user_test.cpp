@@ -13,9 +13,9 @@
 #include "w95/user/msgbox.h"
 #include "w95/user/screen.h"
 
+#include <windows.h>
 #include <commctrl.h>
 #include <png.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cmath>
@@ -136,7 +136,6 @@ std::string ClassOf(HWND window) {
 DWORD StyleOf(HWND window) {
     return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
 }
-
 
 constexpr uint32_t kNavy = 0x000080;
 constexpr uint32_t kButtonFace = 0xC0C0C0;

@@ -10,10 +10,10 @@
 #include "w95/kernel/inuse.h"
 #include "w95/version/szdd.h"
 
+#include <windows.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,7 +49,9 @@ int Shell(const std::string& command, std::string* out = nullptr) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool HaveMscompress() { return Shell("command -v mscompress") == 0; }
+bool HaveMscompress() {
+    return Shell("command -v mscompress") == 0;
+}
 
 // Compresses a host file with mscompress and returns the compressed bytes
 // (mscompress writes FILE_ beside FILE).
@@ -295,7 +297,9 @@ TEST_F(VersionTest, BadInputGivesClearBitsAndLeavesNothingBehind) {
     ASSERT_TRUE(Patch(damaged, kFixedSignature, "XXXX"));
     Put("C:\\SRC\\KXDISP.DLL", Bytes("new"));
     Put("C:\\SRC\\DAMAGED.DLL", damaged);
-    Put("C:\\SRC\\BADZIP.DL_", std::string("SZDD\x88\xF0\x27\x33" "A\0\x40\0\0\0\xFFgarbage", 23));
+    Put("C:\\SRC\\BADZIP.DL_", std::string("SZDD\x88\xF0\x27\x33"
+                                           "A\0\x40\0\0\0\xFFgarbage",
+                                           23));
     ASSERT_TRUE(CreateDirectoryA("C:\\SRC\\FOLDER.DLL", nullptr));
     struct Case {
         const char* name;
@@ -305,8 +309,7 @@ TEST_F(VersionTest, BadInputGivesClearBitsAndLeavesNothingBehind) {
         DWORD result;
     } cases[] = {
         {"a missing source", "NONE.DLL", "C:\\SRC", "C:\\DEST", VIF_CANNOTREADSRC},
-        {"a missing source directory", "KXDISP.DLL", "C:\\NOWHERE", "C:\\DEST",
-         VIF_CANNOTREADSRC},
+        {"a missing source directory", "KXDISP.DLL", "C:\\NOWHERE", "C:\\DEST", VIF_CANNOTREADSRC},
         {"a source that is a folder", "FOLDER.DLL", "C:\\SRC", "C:\\DEST", VIF_CANNOTREADSRC},
         {"a damaged version resource", "DAMAGED.DLL", "C:\\SRC", "C:\\DEST", VIF_CANNOTREADSRC},
         {"a damaged compressed file", "BADZIP.DLL", "C:\\SRC", "C:\\DEST", VIF_CANNOTREADSRC},
@@ -322,8 +325,9 @@ TEST_F(VersionTest, BadInputGivesClearBitsAndLeavesNothingBehind) {
         EXPECT_EQ(r.tmp, ""); // no temporary file: the name is cleared
         EXPECT_TRUE(Names("C:\\DEST").empty());
         // A forced call changes nothing about it.
-        EXPECT_EQ(Run(VIFF_FORCEINSTALL, c.source, c.source, c.src_dir, c.dst_dir, c.dst_dir).result,
-                  c.result);
+        EXPECT_EQ(
+            Run(VIFF_FORCEINSTALL, c.source, c.source, c.src_dir, c.dst_dir, c.dst_dir).result,
+            c.result);
         EXPECT_TRUE(Names("C:\\DEST").empty());
     }
 }
@@ -461,8 +465,7 @@ TEST_F(VersionTest, PlainSourcesAreCopiedByteExactWithTheirTime) {
         SCOPED_TRACE(c.name);
         Put(std::string("C:\\SRC\\") + c.name, c.bytes);
         struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, HostC(std::string("C:\\SRC\\") + c.name).c_str(), times,
-                            0),
+        ASSERT_EQ(utimensat(AT_FDCWD, HostC(std::string("C:\\SRC\\") + c.name).c_str(), times, 0),
                   0);
         Install r = Run(0, c.name, c.name);
         EXPECT_EQ(r.result, 0u) << std::hex << r.result;
@@ -533,8 +536,7 @@ TEST_F(VersionTest, CompressedSourcesAreExpandedByteExact) {
         {"a megabyte of one byte, compressed as far as it goes", std::string(1 << 20, '\0'),
          "ZEROS.BIN", "ZEROS.BI_"},
         {"a name with a short extension", "Read this first.\r\n", "READ.ME", "READ.ME_"},
-        {"compressed under its own name", "The same name, compressed.\r\n", "SAME.TXT",
-         "SAME.TXT"},
+        {"compressed under its own name", "The same name, compressed.\r\n", "SAME.TXT", "SAME.TXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -569,7 +571,8 @@ TEST_F(VersionTest, DamagedCompressedFilesAreRefusedWithNothingWritten) {
         {"cut in half", packed.substr(0, packed.size() / 2)},
         {"only the header", packed.substr(0, 14)},
         {"a header cut short", packed.substr(0, 12)},
-        {"a length larger than the data", with_length(static_cast<uint32_t>(Bytes("new").size() + 1))},
+        {"a length larger than the data",
+         with_length(static_cast<uint32_t>(Bytes("new").size() + 1))},
         {"a length of 4 GB", with_length(0xFFFFFFFFu)},
         {"a length shorter than the data", with_length(10)},
         {"another compression mode", packed.substr(0, 8) + "B" + packed.substr(9)},
@@ -588,8 +591,11 @@ TEST(CompressedNameTest, TheLastLetterOfTheExtensionBecomesAnUnderscore) {
         const char* name;
         const char* compressed;
     } cases[] = {
-        {"SETUP.EXE", "SETUP.EX_"}, {"READ.ME", "READ.ME_"}, {"A.B", "A.B_"},
-        {"README", "README._"},     {"long.name.html", "long.name.htm_"},
+        {"SETUP.EXE", "SETUP.EX_"},
+        {"READ.ME", "READ.ME_"},
+        {"A.B", "A.B_"},
+        {"README", "README._"},
+        {"long.name.html", "long.name.htm_"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -682,9 +688,14 @@ TEST_F(RemovableDriveTest, DriveTypes) {
         const char* root;
         UINT type;
     } cases[] = {
-        {"A:\\", DRIVE_REMOVABLE}, {"a:", DRIVE_REMOVABLE},     {"D:\\", DRIVE_REMOVABLE},
-        {"C:\\", DRIVE_FIXED},     {"E:\\", DRIVE_FIXED},       {"Q:\\", DRIVE_NO_ROOT_DIR},
-        {"C:\\WINDOWS", DRIVE_NO_ROOT_DIR}, {"", DRIVE_NO_ROOT_DIR},
+        {"A:\\", DRIVE_REMOVABLE},
+        {"a:", DRIVE_REMOVABLE},
+        {"D:\\", DRIVE_REMOVABLE},
+        {"C:\\", DRIVE_FIXED},
+        {"E:\\", DRIVE_FIXED},
+        {"Q:\\", DRIVE_NO_ROOT_DIR},
+        {"C:\\WINDOWS", DRIVE_NO_ROOT_DIR},
+        {"", DRIVE_NO_ROOT_DIR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.root);
@@ -716,9 +727,9 @@ TEST_F(RemovableDriveTest, TheDiskVerbChangesWhatThisRunningProcessSees) {
         const char* args;
         int status;
     } bad[] = {
-        {"disk C: /tmp", 1},          // not removable
-        {"disk E: /tmp", 1},          // not removable
-        {"disk Q: /tmp", 1},          // no such drive
+        {"disk C: /tmp", 1}, // not removable
+        {"disk E: /tmp", 1}, // not removable
+        {"disk Q: /tmp", 1}, // no such drive
         {"disk A: /no/such/folder", 1},
         {"disk A:", 2},
         {"disk AB: /tmp", 2},

@@ -47,8 +47,8 @@ bool fill(HWND dialog, int template_id, const DialogContent& content, std::strin
     for (const auto& [id, text] : content.texts) {
         HWND control = GetDlgItem(dialog, id);
         if (!control) {
-            error = "template " + std::to_string(template_id) + " has no control " +
-                    std::to_string(id);
+            error =
+                "template " + std::to_string(template_id) + " has no control " + std::to_string(id);
             return false;
         }
         SetWindowTextA(control, text.c_str());
@@ -99,8 +99,7 @@ INT_PTR CALLBACK page_procedure(HWND page, UINT message, WPARAM, LPARAM lparam) 
 // A page template: the one page of a wizard, taken while the wizard waits
 // and then cancelled.
 bool write_page_png(HMODULE module, int template_id, const std::string& title,
-                    const DialogContent& content, const std::string& png_path,
-                    std::string& error) {
+                    const DialogContent& content, const std::string& png_path, std::string& error) {
     PageShot shot;
     shot.content = &content;
     shot.template_id = template_id;
@@ -239,8 +238,8 @@ bool PictureModule::load(const std::string& path, std::string& error) {
     }
     module_ = LoadLibraryA(windows_name.c_str());
     if (!module_) {
-        error = path + ": cannot be loaded as a module (error " + std::to_string(GetLastError()) +
-                ")";
+        error =
+            path + ": cannot be loaded as a module (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
     return true;

@@ -3,8 +3,8 @@
 // command).
 #pragma once
 
-#include <commctrl.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <map>
 #include <string>
@@ -15,8 +15,8 @@ namespace w95::automation {
 
 // What to show in a dialog before its picture is taken.
 struct DialogContent {
-    std::vector<std::pair<int, std::string>> texts; // control id, its text
-    std::vector<std::pair<int, std::string>> items; // list box id, an item added to it
+    std::vector<std::pair<int, std::string>> texts;   // control id, its text
+    std::vector<std::pair<int, std::string>> items;   // list box id, an item added to it
     DWORD wizard_buttons = PSWIZB_BACK | PSWIZB_NEXT; // of a page (PSM_SETWIZBUTTONS)
 };
 

@@ -79,8 +79,7 @@ std::string button_word(const std::string& label) {
 HWND find_control(const ControlRef& ref, const ModalDialog& dialog) {
     if (ref.kind == ControlRef::Kind::sheet_button) {
         for (HWND c = GetWindow(dialog.window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-            if (is_class(c, "Button") && IsWindowVisible(c) &&
-                button_word(text_of(c)) == ref.name)
+            if (is_class(c, "Button") && IsWindowVisible(c) && button_word(text_of(c)) == ref.name)
                 return c;
         return nullptr;
     }
@@ -136,8 +135,8 @@ std::shared_ptr<ScriptRunner::Showing> ScriptRunner::showing_for(const ModalDial
             if (over && s->next < s->rule->actions.size())
                 log += "[script] " + script_.path + ":" +
                        std::to_string(s->rule->actions[s->next].line) + ": the dialog of '" +
-                       s->rule->header + "' went away before '" +
-                       s->rule->actions[s->next].source + "'\n";
+                       s->rule->header + "' went away before '" + s->rule->actions[s->next].source +
+                       "'\n";
             return over;
         });
         for (const auto& s : showings_)
@@ -172,8 +171,8 @@ bool ScriptRunner::step(Showing& showing, const ModalDialog& dialog) {
     if (showing.wait_until) {
         const auto now = Clock::now();
         if (now < *showing.wait_until) {
-            std::this_thread::sleep_for(std::min<Clock::duration>(*showing.wait_until - now,
-                                                                   kWaitSlice));
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(*showing.wait_until - now, kWaitSlice));
             return true;
         }
         showing.wait_until.reset();
@@ -221,8 +220,9 @@ bool ScriptRunner::perform(const Action& action, Showing& showing, const ModalDi
     case Action::Kind::uncheck: {
         HWND c = control();
         if (!is_class(c, "Button"))
-            fail(action, dialog, control_name(action.control) + " (class " + class_of(c) +
-                                     ") is not a check box or radio button",
+            fail(action, dialog,
+                 control_name(action.control) + " (class " + class_of(c) +
+                     ") is not a check box or radio button",
                  kScriptErrorExitCode);
         const bool checked = SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED;
         if (checked == (action.kind == Action::Kind::check))
@@ -239,20 +239,20 @@ bool ScriptRunner::perform(const Action& action, Showing& showing, const ModalDi
     case Action::Kind::select: {
         HWND c = control();
         if (!is_class(c, "ListBox"))
-            fail(action, dialog, control_name(action.control) + " (class " + class_of(c) +
-                                     ") is not a list box",
+            fail(action, dialog,
+                 control_name(action.control) + " (class " + class_of(c) + ") is not a list box",
                  kScriptErrorExitCode);
         const LRESULT count = SendMessageA(c, LB_GETCOUNT, 0, 0);
         if (action.number >= count)
-            fail(action, dialog, control_name(action.control) + " has " + std::to_string(count) +
-                                     " item" + (count == 1 ? "" : "s") + ", no item " +
-                                     std::to_string(action.number),
+            fail(action, dialog,
+                 control_name(action.control) + " has " + std::to_string(count) + " item" +
+                     (count == 1 ? "" : "s") + ", no item " + std::to_string(action.number),
                  kScriptErrorExitCode);
         SetFocus(c);
         SendMessageA(c, LB_SETCURSEL, static_cast<WPARAM>(action.number), 0);
         if (GetWindowLongA(c, GWL_STYLE) & LBS_NOTIFY)
-            SendMessageA(GetParent(c), WM_COMMAND,
-                         MAKEWPARAM(GetDlgCtrlID(c), LBN_SELCHANGE), reinterpret_cast<LPARAM>(c));
+            SendMessageA(GetParent(c), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), LBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(c));
         return false;
     }
     case Action::Kind::wait:
@@ -299,9 +299,9 @@ bool ScriptRunner::perform(const Action& action, Showing& showing, const ModalDi
             }
         }
         if (!text_matches(action.text, text))
-            fail(action, dialog, "expected " + control_name(action.control) + " of " +
-                                     dialog_name(dialog) + " to be " + quoted(action.text) +
-                                     ", but it is " + quoted(text),
+            fail(action, dialog,
+                 "expected " + control_name(action.control) + " of " + dialog_name(dialog) +
+                     " to be " + quoted(action.text) + ", but it is " + quoted(text),
                  kExpectationFailedExitCode);
         return false;
     }
@@ -309,11 +309,11 @@ bool ScriptRunner::perform(const Action& action, Showing& showing, const ModalDi
     return false;
 }
 
-void ScriptRunner::fail(const Action& action, const ModalDialog& dialog,
-                        const std::string& message, int exit_code) {
+void ScriptRunner::fail(const Action& action, const ModalDialog& dialog, const std::string& message,
+                        int exit_code) {
     print("w95 script: " + script_.path + ":" + std::to_string(action.line) + ": " + message +
-          " ('" + action.source + "'); ending with exit code " + std::to_string(exit_code) +
-          "\n" + describe_dialog(dialog.window, dialog.template_id));
+          " ('" + action.source + "'); ending with exit code " + std::to_string(exit_code) + "\n" +
+          describe_dialog(dialog.window, dialog.template_id));
     std::fflush(nullptr);
     std::_Exit(exit_code);
 }

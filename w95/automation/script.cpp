@@ -98,8 +98,8 @@ struct ButtonName {
 };
 
 constexpr ButtonName kButtonNames[] = {
-    {"ok", IDOK},       {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
-    {"ignore", IDIGNORE}, {"yes", IDYES},     {"no", IDNO},
+    {"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+    {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO},
 };
 
 constexpr const char* kSheetButtons[] = {"next", "back", "finish"};
@@ -110,10 +110,10 @@ struct KeyName {
 };
 
 constexpr KeyName kKeyNames[] = {
-    {"enter", VK_RETURN},  {"return", VK_RETURN}, {"escape", VK_ESCAPE}, {"esc", VK_ESCAPE},
+    {"enter", VK_RETURN},  {"return", VK_RETURN}, {"escape", VK_ESCAPE},  {"esc", VK_ESCAPE},
     {"tab", VK_TAB},       {"space", VK_SPACE},   {"backspace", VK_BACK}, {"delete", VK_DELETE},
-    {"insert", VK_INSERT}, {"home", VK_HOME},     {"end", VK_END},       {"pageup", VK_PRIOR},
-    {"pagedown", VK_NEXT}, {"up", VK_UP},         {"down", VK_DOWN},     {"left", VK_LEFT},
+    {"insert", VK_INSERT}, {"home", VK_HOME},     {"end", VK_END},        {"pageup", VK_PRIOR},
+    {"pagedown", VK_NEXT}, {"up", VK_UP},         {"down", VK_DOWN},      {"left", VK_LEFT},
     {"right", VK_RIGHT},
 };
 
@@ -262,8 +262,9 @@ class Parser {
                                   : ModalKind::message_box;
         if (tokens.size() < 2)
             return fail(number, word == "box" ? "'box' needs the caption of a message box in quotes"
-                                              : "'" + word + "' needs a template id or a title in "
-                                                             "quotes");
+                                              : "'" + word +
+                                                    "' needs a template id or a title in "
+                                                    "quotes");
         const Token& what = tokens[1];
         if (what.quoted) {
             r.title = what.text;
@@ -277,8 +278,9 @@ class Parser {
         } else if (auto id = parse_number(what); id && *id > 0 && *id <= 0xFFFF) {
             r.template_id = *id;
         } else {
-            return fail(number, "'" + what.text + "' is not a template id (1 to 65535) or a "
-                                                  "title in quotes");
+            return fail(number, "'" + what.text +
+                                    "' is not a template id (1 to 65535) or a "
+                                    "title in quotes");
         }
         for (size_t i = 2; i < tokens.size(); ++i) {
             const std::string option = tokens[i].quoted ? "" : lower(tokens[i].text);
@@ -287,9 +289,10 @@ class Parser {
             else if (option == "once" && i == tokens.size() - 1)
                 r.always = false;
             else
-                return fail(number, "unexpected '" + tokens[i].text + "' after the rule (only "
-                                                                      "'once' or 'always' may "
-                                                                      "follow)");
+                return fail(number, "unexpected '" + tokens[i].text +
+                                        "' after the rule (only "
+                                        "'once' or 'always' may "
+                                        "follow)");
         }
         script_.rules.push_back(std::move(r));
         return true;
@@ -297,8 +300,7 @@ class Parser {
 
     // CONTROL of an action: a number or a button name; also the wizard
     // buttons (click) and the dialog's title and message (expect).
-    bool control(const Token& token, int number, ControlRef& out, bool sheet_buttons,
-                 bool texts) {
+    bool control(const Token& token, int number, ControlRef& out, bool sheet_buttons, bool texts) {
         out.name = token.text;
         if (auto id = parse_number(token)) {
             out.kind = ControlRef::Kind::id;
@@ -386,8 +388,7 @@ class Parser {
                 UINT vk;
                 bool shift;
                 if (!key_for_character(c, vk, shift))
-                    return fail(number, "no key of the keyboard types '" + std::string(1, c) +
-                                            "'");
+                    return fail(number, "no key of the keyboard types '" + std::string(1, c) + "'");
             }
             a.text = tokens[1].text;
         } else if (word == "select") {
@@ -405,8 +406,8 @@ class Parser {
                 return false;
             auto ms = parse_number(tokens[1]);
             if (!ms || *ms > 600000)
-                return fail(number, "'" + tokens[1].text +
-                                        "' is not a time in milliseconds (0 to 600000)");
+                return fail(number,
+                            "'" + tokens[1].text + "' is not a time in milliseconds (0 to 600000)");
             a.number = *ms;
         } else if (word == "screenshot" || word == "shot") {
             a.kind = word == "shot" ? Action::Kind::shot : Action::Kind::screenshot;
@@ -439,8 +440,8 @@ class Parser {
                 if (!quoted_text(tokens[2], "the folder"))
                     return false;
                 if (tokens[2].text.empty())
-                    return fail(number, "the folder is empty (to take the disk out: disk " +
-                                            drive + " eject)");
+                    return fail(number, "the folder is empty (to take the disk out: disk " + drive +
+                                            " eject)");
                 std::filesystem::path folder(tokens[2].text);
                 a.text = folder.is_absolute() ? folder.string() : (base_dir_ / folder).string();
             }
@@ -490,9 +491,8 @@ std::optional<Script> load_script(const std::string& host_path, ScriptError& err
     if (!read_host_file(host_path, text)) {
         std::error_code ec;
         error = ScriptError{host_path, 0,
-                            std::filesystem::exists(host_path, ec)
-                                ? "cannot read the script"
-                                : "the script does not exist"};
+                            std::filesystem::exists(host_path, ec) ? "cannot read the script"
+                                                                   : "the script does not exist"};
         return std::nullopt;
     }
     return parse_script(text, host_path, error);

@@ -121,15 +121,26 @@ struct KeyStroke {
 
 struct Action {
     enum class Kind {
-        set, click, key, type, check, uncheck, select, wait, screenshot, shot, expect, disk
+        set,
+        click,
+        key,
+        type,
+        check,
+        uncheck,
+        select,
+        wait,
+        screenshot,
+        shot,
+        expect,
+        disk
     };
     Kind kind = Kind::click;
     int line = 0;
     std::string source; // the line as written, without comment and indentation
     ControlRef control;
-    std::string text;   // set, type, expect; the host path of screenshot, shot and disk
-                        // (disk: empty to eject)
-    int number = 0;     // select's index, wait's milliseconds, disk's drive letter
+    std::string text; // set, type, expect; the host path of screenshot, shot and disk
+                      // (disk: empty to eject)
+    int number = 0;   // select's index, wait's milliseconds, disk's drive letter
     KeyStroke key;
 };
 

@@ -195,20 +195,19 @@ bool IniDocument::split_entry(std::string_view line, std::string_view& key,
 }
 
 bool IniDocument::has_utf16_mark() const {
-    const Line* first = !preamble_.empty() ? &preamble_.front()
+    const Line* first = !preamble_.empty()   ? &preamble_.front()
                         : !sections_.empty() ? &sections_.front().header
                                              : nullptr;
     if (!first)
         return false;
-    std::string_view start = first->text.size() >= 2 ? std::string_view(first->text).substr(0, 2)
-                                                     : std::string_view();
+    std::string_view start =
+        first->text.size() >= 2 ? std::string_view(first->text).substr(0, 2) : std::string_view();
     return start == "\xff\xfe" || start == "\xfe\xff";
 }
 
 const IniDocument::Section* IniDocument::find_section(std::string_view name) const {
-    size_t i = section_index_.find(trim_blanks(name), [this](size_t i) -> std::string_view {
-        return sections_[i].name;
-    });
+    size_t i = section_index_.find(
+        trim_blanks(name), [this](size_t i) -> std::string_view { return sections_[i].name; });
     return i == NameTable::npos ? nullptr : &sections_[i];
 }
 

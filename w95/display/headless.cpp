@@ -4,8 +4,12 @@
 
 namespace w95 {
 
-bool start_display(const char*) { return false; }
+bool start_display(const char*) {
+    return false;
+}
 void stop_display() {}
-bool display_running() { return false; }
+bool display_running() {
+    return false;
+}
 
 } // namespace w95

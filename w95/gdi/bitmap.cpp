@@ -170,14 +170,16 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     }
     // A zero width or height gives a 1x1 monochrome bitmap.
     if (cx == 0 || cy == 0)
-        return static_cast<HBITMAP>(add_object({Bitmap{Surface(1, 1, kBlackPixel), true, nullptr}}));
+        return static_cast<HBITMAP>(
+            add_object({Bitmap{Surface(1, 1, kBlackPixel), true, nullptr}}));
     if (int64_t(cx) * cy > kMostPixels) {
         set_last_error(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     // Compatible with what the DC draws on: monochrome for a memory DC that
     // still has its default bitmap (or another monochrome one).
-    return static_cast<HBITMAP>(add_object({Bitmap{Surface(cx, cy, kBlackPixel), dc->monochrome, nullptr}}));
+    return static_cast<HBITMAP>(
+        add_object({Bitmap{Surface(cx, cy, kBlackPixel), dc->monochrome, nullptr}}));
 }
 
 HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName) {

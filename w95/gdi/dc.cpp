@@ -42,9 +42,13 @@ HDC add_dc(std::unique_ptr<DeviceContext> dc) {
     return reinterpret_cast<HDC>(dc_table().add(std::move(dc)));
 }
 
-DeviceContext* find_dc(HDC handle) { return dc_table().find(reinterpret_cast<uintptr_t>(handle)); }
+DeviceContext* find_dc(HDC handle) {
+    return dc_table().find(reinterpret_cast<uintptr_t>(handle));
+}
 
-bool remove_dc(HDC handle) { return dc_table().remove(reinterpret_cast<uintptr_t>(handle)); }
+bool remove_dc(HDC handle) {
+    return dc_table().remove(reinterpret_cast<uintptr_t>(handle));
+}
 
 bool selected_in_any_dc(HGDIOBJ object) {
     for (const auto& [handle, dc] : dc_table().items()) {

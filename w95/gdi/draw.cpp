@@ -71,7 +71,8 @@ void draw_rectangle(DeviceContext& dc, const RECT& logical) {
         // A wide pen is centred on the one-pixel outline.
         const int w = pen->width, half = (w - 1) / 2;
         const Pixel ink = device_color(dc, pen->color);
-        const RECT outer = {r.left - half, r.top - half, r.right - 1 - half + w, r.bottom - 1 - half + w};
+        const RECT outer = {r.left - half, r.top - half, r.right - 1 - half + w,
+                            r.bottom - 1 - half + w};
         inside = {outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
         fill_device_rect(dc, {outer.left, outer.top, outer.right, outer.top + w}, clip, ink);
         fill_device_rect(dc, {outer.left, outer.bottom - w, outer.right, outer.bottom}, clip, ink);
@@ -118,8 +119,8 @@ void draw_line(DeviceContext& dc, POINT from, POINT to) {
         const int64_t major = major0 + direction * i;
         const int64_t minor = minor0 + floor_div(2 * i * minor_d + steps, 2 * steps);
         const int64_t x = x_major ? major : minor, y = x_major ? minor : major;
-        if (x < clip.left - pen->width || x > clip.right + pen->width || y < clip.top - pen->width ||
-            y > clip.bottom + pen->width)
+        if (x < clip.left - pen->width || x > clip.right + pen->width ||
+            y < clip.top - pen->width || y > clip.bottom + pen->width)
             continue;
         const LONG px = static_cast<LONG>(x) - half, py = static_cast<LONG>(y) - half;
         fill_device_rect(dc, {px, py, px + pen->width, py + pen->width}, clip, ink);
@@ -213,8 +214,10 @@ RECT draw_edge(DeviceContext& dc, RECT r, UINT edge, UINT sides) {
         int raised_light, raised_dark, sunken_light, sunken_dark;
     };
     const Line lines[] = {
-        {BDR_RAISEDOUTER, BDR_SUNKENOUTER, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DSHADOW, COLOR_3DHILIGHT},
-        {BDR_RAISEDINNER, BDR_SUNKENINNER, COLOR_3DHILIGHT, COLOR_3DSHADOW, COLOR_3DDKSHADOW, COLOR_3DLIGHT},
+        {BDR_RAISEDOUTER, BDR_SUNKENOUTER, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_3DSHADOW,
+         COLOR_3DHILIGHT},
+        {BDR_RAISEDINNER, BDR_SUNKENINNER, COLOR_3DHILIGHT, COLOR_3DSHADOW, COLOR_3DDKSHADOW,
+         COLOR_3DLIGHT},
     };
     const RECT clip = device_clip(dc);
     for (const Line& line : lines) {
@@ -261,7 +264,9 @@ RECT intersect(const RECT& a, const RECT& b) {
             std::min(a.bottom, b.bottom)};
 }
 
-bool is_empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool is_empty(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
 
 RECT device_clip(const DeviceContext& dc) {
     if (!dc.surface)
@@ -285,7 +290,8 @@ void fill_device_rect(DeviceContext& dc, RECT rect, const RECT& clip, Pixel pixe
         return;
     Surface& s = *dc.surface;
     for (int y = rect.top; y < rect.bottom; ++y)
-        std::fill_n(s.pixels.begin() + size_t(y) * s.width + rect.left, rect.right - rect.left, pixel);
+        std::fill_n(s.pixels.begin() + size_t(y) * s.width + rect.left, rect.right - rect.left,
+                    pixel);
 }
 
 } // namespace w95::gdi
@@ -317,7 +323,8 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
         return 0;
     }
     if (!brush->null)
-        fill_device_rect(*dc, to_device(*dc, *lprc), device_clip(*dc), device_color(*dc, brush->color));
+        fill_device_rect(*dc, to_device(*dc, *lprc), device_clip(*dc),
+                         device_color(*dc, brush->color));
     return 1;
 }
 

@@ -153,9 +153,7 @@ class FontEngine {
         return {face->ascender, -face->descender};
     }
 
-    void set_size(FT_Face face, int em) {
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em));
-    }
+    void set_size(FT_Face face, int em) { FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)); }
 
     static int scale_up(long units, int em, int units_per_em) {
         return static_cast<int>((int64_t(units) * em + units_per_em - 1) / units_per_em);
@@ -172,7 +170,8 @@ class FontEngine {
         m.internal_leading = std::max(0, m.height - em);
         const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
         if (hhea) {
-            const long gap = hhea->Line_Gap - ((ascent + descent) - (hhea->Ascender - hhea->Descender));
+            const long gap =
+                hhea->Line_Gap - ((ascent + descent) - (hhea->Ascender - hhea->Descender));
             m.external_leading = gap > 0 ? static_cast<int>(int64_t(gap) * em / upem) : 0;
         }
         // Widths as the hinted glyphs have them, which is what text uses.
@@ -181,9 +180,10 @@ class FontEngine {
             widest = std::max(widest, glyph(bold, em, static_cast<unsigned char>(c)).advance);
         m.max_width = widest;
         const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-        m.average_width = os2 && os2->xAvgCharWidth > 0
-                              ? static_cast<int>((int64_t(os2->xAvgCharWidth) * em + upem / 2) / upem)
-                              : glyph(bold, em, 'x').advance;
+        m.average_width =
+            os2 && os2->xAvgCharWidth > 0
+                ? static_cast<int>((int64_t(os2->xAvgCharWidth) * em + upem / 2) / upem)
+                : glyph(bold, em, 'x').advance;
         return m;
     }
 
@@ -241,14 +241,16 @@ Font resolve_font(const LOGFONTA& logfont) {
     if (height < 0)
         font.em = static_cast<int>(std::clamp<int64_t>(-height, kSmallestEm, kLargestEm));
     else if (height > 0)
-        font.em = FontEngine::get().em_for_cell(font.bold,
-                                                static_cast<int>(std::min<int64_t>(height, 4 * kLargestEm)));
+        font.em = FontEngine::get().em_for_cell(
+            font.bold, static_cast<int>(std::min<int64_t>(height, 4 * kLargestEm)));
     else
         font.em = kDefaultEm;
     return font;
 }
 
-FontMetrics font_metrics(const Font& font) { return FontEngine::get().metrics(font.bold, font.em); }
+FontMetrics font_metrics(const Font& font) {
+    return FontEngine::get().metrics(font.bold, font.em);
+}
 
 int char_width(const Font& font, unsigned char c) {
     return FontEngine::get().glyph(font.bold, font.em, c).advance;

@@ -80,7 +80,7 @@ struct Brush {
 
 struct Font {
     LOGFONTA logfont{};
-    int em = 11;       // pixels per em
+    int em = 11; // pixels per em
     bool bold = false;
     bool underline = false;
 };
@@ -113,19 +113,19 @@ HBITMAP default_bitmap();
 // ---- Device contexts ----
 
 struct DeviceContext {
-    bool memory = false;             // CreateCompatibleDC, else onto a surface
-    Surface* surface = nullptr;      // where the pixels go
-    bool monochrome = false;         // the surface holds only black and white
-    POINT origin{};                  // surface position of logical (0,0)
-    RECT clip{};                     // surface coordinates
+    bool memory = false;        // CreateCompatibleDC, else onto a surface
+    Surface* surface = nullptr; // where the pixels go
+    bool monochrome = false;    // the surface holds only black and white
+    POINT origin{};             // surface position of logical (0,0)
+    RECT clip{};                // surface coordinates
     HPEN pen = nullptr;
     HBRUSH brush = nullptr;
     HFONT font = nullptr;
-    HBITMAP bitmap = nullptr;        // memory DCs only
+    HBITMAP bitmap = nullptr; // memory DCs only
     COLORREF text_color = 0x000000;
     COLORREF bk_color = 0xFFFFFF;
     int bk_mode = OPAQUE;
-    POINT position{};                // MoveToEx/LineTo, logical
+    POINT position{}; // MoveToEx/LineTo, logical
 };
 
 HDC add_dc(std::unique_ptr<DeviceContext> dc);

@@ -48,9 +48,7 @@ Font stock_font(LONG height, bool bold) {
 StockObjects& stock() {
     static StockObjects objects = [] {
         StockObjects s;
-        auto brush = [](bool null, COLORREF color) {
-            return add_permanent({Brush{null, color}});
-        };
+        auto brush = [](bool null, COLORREF color) { return add_permanent({Brush{null, color}}); };
         auto pen = [](bool null, COLORREF color) { return add_permanent({Pen{null, 1, color}}); };
         s.by_index[WHITE_BRUSH] = brush(false, RGB(255, 255, 255));
         s.by_index[LTGRAY_BRUSH] = brush(false, RGB(192, 192, 192));
@@ -75,9 +73,15 @@ StockObjects& stock() {
 
 // The DC slot an object of this kind goes into.
 template <typename Handle> Handle& slot(DeviceContext& dc);
-template <> HPEN& slot<HPEN>(DeviceContext& dc) { return dc.pen; }
-template <> HBRUSH& slot<HBRUSH>(DeviceContext& dc) { return dc.brush; }
-template <> HFONT& slot<HFONT>(DeviceContext& dc) { return dc.font; }
+template <> HPEN& slot<HPEN>(DeviceContext& dc) {
+    return dc.pen;
+}
+template <> HBRUSH& slot<HBRUSH>(DeviceContext& dc) {
+    return dc.brush;
+}
+template <> HFONT& slot<HFONT>(DeviceContext& dc) {
+    return dc.font;
+}
 
 template <typename Handle> HGDIOBJ swap_in(DeviceContext& dc, HGDIOBJ object) {
     Handle& current = slot<Handle>(dc);
@@ -136,7 +140,9 @@ HGDIOBJ stock_object(int index) {
     return stock().by_index[index];
 }
 
-HBITMAP default_bitmap() { return stock().default_bitmap; }
+HBITMAP default_bitmap() {
+    return stock().default_bitmap;
+}
 
 } // namespace w95::gdi
 

@@ -1,7 +1,7 @@
 // png.cpp: writing surfaces (the virtual screen, bitmaps) as PNG files with
 // libpng, whole or a rectangle of them.
-#include "gdi.h"
 #include "../kernel/temporaries.h"
+#include "gdi.h"
 
 #include <png.h>
 

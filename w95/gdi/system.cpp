@@ -137,6 +137,8 @@ HBRUSH WINAPI GetSysColorBrush(int nIndex) {
     return brushes[nIndex];
 }
 
-int WINAPI GetSystemMetrics(int nIndex) { return metric(nIndex); }
+int WINAPI GetSystemMetrics(int nIndex) {
+    return metric(nIndex);
+}
 
 } // extern "C"

@@ -54,7 +54,8 @@ void strip_prefixes(std::string_view in, std::string& text, std::vector<bool>& u
     }
 }
 
-TextLine slice(const std::string& text, const std::vector<bool>& underlined, size_t from, size_t to) {
+TextLine slice(const std::string& text, const std::vector<bool>& underlined, size_t from,
+               size_t to) {
     TextLine line;
     line.text = text.substr(from, to - from);
     line.underlined.assign(underlined.begin() + from, underlined.begin() + to);
@@ -115,7 +116,8 @@ std::vector<TextLine> lay_out(const Font& font, std::string_view source, UINT fo
                 lines.push_back(slice(text, underlined, begin, stop));
             if (end == std::string::npos)
                 break;
-            begin = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+            begin = end +
+                    ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
             if (begin >= text.size())
                 break;
         }
@@ -125,7 +127,8 @@ std::vector<TextLine> lay_out(const Font& font, std::string_view source, UINT fo
     return lines;
 }
 
-void fill_text_background(DeviceContext& dc, int x, int y, int width, int height, const RECT& clip) {
+void fill_text_background(DeviceContext& dc, int x, int y, int width, int height,
+                          const RECT& clip) {
     if (dc.bk_mode == OPAQUE)
         fill_device_rect(dc, {x, y, x + width, y + height}, clip, device_color(dc, dc.bk_color));
 }
@@ -164,7 +167,8 @@ int draw_text(DeviceContext& dc, std::string_view source, RECT& rect, UINT forma
     }
     const int first_y = y;
     const RECT device_rect = to_device(dc, r);
-    const RECT clip = (format & DT_NOCLIP) ? device_clip(dc) : intersect(device_clip(dc), device_rect);
+    const RECT clip =
+        (format & DT_NOCLIP) ? device_clip(dc) : intersect(device_clip(dc), device_rect);
     const Pixel ink = device_color(dc, dc.text_color);
     for (const TextLine& line : lines) {
         int x = r.left;
@@ -288,7 +292,8 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
     const Font& font = dc_font(*dc);
     const RECT at = to_device(*dc, {x, y, x, y});
     const RECT clip = device_clip(*dc);
-    fill_text_background(*dc, at.left, at.top, text_width(font, text), font_metrics(font).height, clip);
+    fill_text_background(*dc, at.left, at.top, text_width(font, text), font_metrics(font).height,
+                         clip);
     draw_glyphs(*dc, font, at.left, at.top, text, device_color(*dc, dc->text_color), clip);
     return TRUE;
 }

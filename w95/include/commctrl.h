@@ -29,7 +29,6 @@ void WINAPI InitCommonControls(void);
 #define PBM_SETSTEP (WM_USER + 4)
 #define PBM_STEPIT (WM_USER + 5)
 
-
 /* ---- Property sheets in wizard mode ----
  *
  * PropertySheetA runs a wizard: PSH_WIZARD | PSH_PROPSHEETPAGE with an

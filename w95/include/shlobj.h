@@ -14,8 +14,8 @@
 #ifndef W95_SHLOBJ_H
 #define W95_SHLOBJ_H
 
-#include <objbase.h>
 #include <windows.h>
+#include <objbase.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -834,7 +834,6 @@ HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 #define LBN_SETFOCUS 4
 #define LBN_KILLFOCUS 5
 
-
 /* ---- Pointer-wide window longs ----
  *
  * The same longs as GetWindowLongA/SetWindowLongA, LONG_PTR wide.  A
@@ -877,6 +876,5 @@ BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
 #ifdef __cplusplus
 }
 #endif
-
 
 #endif /* W95_WINUSER_H */

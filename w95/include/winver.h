@@ -83,8 +83,7 @@ typedef struct tagVS_FIXEDFILEINFO {
  * GetLastError says why).  *lpdwHandle is set to 0. */
 DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle);
 /* Copies at most dwLen bytes of the file's version information to lpData. */
-BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD dwLen,
-                                LPVOID lpData);
+BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData);
 /* Points *lplpBuffer into pBlock at the value lpSubBlock names (see above);
  * *puLen is its size: bytes for "\" and Translation, characters with the
  * terminating NUL for a string. */
@@ -95,8 +94,8 @@ BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer
  * szTmpFile; a call with VIFF_FORCEINSTALL and that name in szTmpFile
  * installs it. */
 DWORD WINAPI VerInstallFileA(DWORD uFlags, LPCSTR szSrcFileName, LPCSTR szDestFileName,
-                             LPCSTR szSrcDir, LPCSTR szDestDir, LPCSTR szCurDir,
-                             LPSTR szTmpFile, PUINT puTmpFileLen);
+                             LPCSTR szSrcDir, LPCSTR szDestDir, LPCSTR szCurDir, LPSTR szTmpFile,
+                             PUINT puTmpFileLen);
 
 #ifdef __cplusplus
 }

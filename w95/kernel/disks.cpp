@@ -30,7 +30,7 @@ namespace w95 {
 namespace {
 
 struct DiskState {
-    std::string path;   // state file it was read from
+    std::string path;    // state file it was read from
     struct stat seen {}; // what it looked like then
     bool present = false;
     std::map<char, std::string> disks;
@@ -46,7 +46,9 @@ DiskState& disk_state() {
     return state;
 }
 
-std::string disks_file(const std::string& machine_dir) { return machine_dir + "/state/disks.ini"; }
+std::string disks_file(const std::string& machine_dir) {
+    return machine_dir + "/state/disks.ini";
+}
 
 bool same_file_state(const struct stat& a, const struct stat& b) {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
@@ -148,7 +150,8 @@ bool Machine::change_disk(char letter, const std::string& host_dir, std::string&
     if (read_host_file(disks_file(dir_), text))
         disks = parse_disks(text);
     disks[letter] = root;
-    std::string out = "; The disks in the removable drives (w95 disk); empty: no disk.\r\n[Disks]\r\n";
+    std::string out =
+        "; The disks in the removable drives (w95 disk); empty: no disk.\r\n[Disks]\r\n";
     for (const auto& [l, r] : disks)
         out += std::string(1, l) + "=" + r + "\r\n";
     bool ok = write_host_file_atomic(disks_file(dir_), out);

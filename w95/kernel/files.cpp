@@ -13,8 +13,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -65,7 +65,9 @@ bool resolve_or_fail(LPCSTR path, ResolvedPath& rp, bool follow_last = true) {
     return true;
 }
 
-std::string parent_of(const std::string& host) { return host.substr(0, host.rfind('/')); }
+std::string parent_of(const std::string& host) {
+    return host.substr(0, host.rfind('/'));
+}
 
 bool host_realpath(const std::string& path, std::string& out) {
     char buf[PATH_MAX];
@@ -161,7 +163,9 @@ struct FileState : KernelObject {
 // links that lead back up ("a -> .") cannot make a walk go on for ever.  A
 // path that names a directory through a link still reaches it
 // ("C:\LINK\FILE.TXT"), and DeleteFileA removes the link itself.
-bool is_link_to_directory(const ResolvedPath& rp) { return rp.is_link && rp.is_dir; }
+bool is_link_to_directory(const ResolvedPath& rp) {
+    return rp.is_link && rp.is_dir;
+}
 
 // What a search reports for one entry of a directory on `drive`.
 WIN32_FIND_DATAA find_data_for(char drive, const std::string& entry_host, const std::string& name,
@@ -176,8 +180,8 @@ WIN32_FIND_DATAA find_data_for(char drive, const std::string& entry_host, const 
         !S_ISDIR(target_st.st_mode))
         host = target;
     struct statx sx;
-    if (statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW,
-              STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+    if (statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) ==
+        0) {
         auto to_ts = [](const struct statx_timestamp& t) {
             struct timespec ts;
             ts.tv_sec = t.tv_sec;
@@ -186,8 +190,8 @@ WIN32_FIND_DATAA find_data_for(char drive, const std::string& entry_host, const 
         };
         fd.ftLastAccessTime = to_filetime(to_ts(sx.stx_atime));
         fd.ftLastWriteTime = to_filetime(to_ts(sx.stx_mtime));
-        fd.ftCreationTime = to_filetime(to_ts((sx.stx_mask & STATX_BTIME) ? sx.stx_btime
-                                                                          : sx.stx_mtime));
+        fd.ftCreationTime =
+            to_filetime(to_ts((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime));
         if (!S_ISDIR(sx.stx_mode) && !S_ISLNK(sx.stx_mode)) {
             fd.nFileSizeLow = static_cast<DWORD>(sx.stx_size);
             fd.nFileSizeHigh = static_cast<DWORD>(sx.stx_size >> 32);
@@ -202,7 +206,9 @@ WIN32_FIND_DATAA find_data_for(char drive, const std::string& entry_host, const 
 
 } // namespace
 
-void set_last_error(DWORD error) { t_last_error = error; }
+void set_last_error(DWORD error) {
+    t_last_error = error;
+}
 
 HANDLE add_kernel_object(std::unique_ptr<KernelObject> object) {
     auto& table = object_table();
@@ -281,8 +287,12 @@ using namespace w95;
 
 extern "C" {
 
-DWORD WINAPI GetLastError(void) { return t_last_error; }
-void WINAPI SetLastError(DWORD dwErrCode) { t_last_error = dwErrCode; }
+DWORD WINAPI GetLastError(void) {
+    return t_last_error;
+}
+void WINAPI SetLastError(DWORD dwErrCode) {
+    t_last_error = dwErrCode;
+}
 
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     ResolvedPath rp;
@@ -321,8 +331,8 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
     DWORD ignored = 0;
     struct stat a, b;
     if (resolve_path(current_directory().c_str(), cwd, ignored) && cwd.exists &&
-        stat(cwd.host.c_str(), &a) == 0 && stat(rp.host.c_str(), &b) == 0 &&
-        a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+        stat(cwd.host.c_str(), &a) == 0 && stat(rp.host.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino) {
         set_last_error(ERROR_CURRENT_DIRECTORY);
         return FALSE;
     }
@@ -509,9 +519,8 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
             for (const char* dots : {".", ".."})
                 if (wildcard_match(pattern, dots))
                     state->results.push_back(find_data_for(
-                        rp.drive,
-                        std::string(dots) == "." ? followed_host(rp) : parent_of(rp.host), dots,
-                        ""));
+                        rp.drive, std::string(dots) == "." ? followed_host(rp) : parent_of(rp.host),
+                        dots, ""));
         }
         for (const DirEntry& e : list_directory(rp.host)) {
             if (wildcard_match(pattern, e.name) || wildcard_match(pattern, e.alias))
@@ -570,8 +579,8 @@ DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD c
         std::string name = rp.windows.substr(start, end - start);
         std::string alias = name;
         // An 8.3 name in upper case is always its own alias.
-        bool own = is_short_name(name) &&
-                   std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+        bool own = is_short_name(name) && std::none_of(name.begin(), name.end(),
+                                                       [](char c) { return c >= 'a' && c <= 'z'; });
         if (!own)
             for (const DirEntry& e : list_directory(host))
                 if (e.name == name)
@@ -602,7 +611,8 @@ DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD c
             std::string prefix = current_short;
             if (prefix.back() != '\\')
                 prefix += '\\';
-            if (out.size() > prefix.size() && strncasecmp(out.c_str(), prefix.c_str(), prefix.size()) == 0)
+            if (out.size() > prefix.size() &&
+                strncasecmp(out.c_str(), prefix.c_str(), prefix.size()) == 0)
                 out.erase(0, prefix.size());
         }
     }
@@ -701,8 +711,8 @@ BOOL WINAPI GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster
     return TRUE;
 }
 
-HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD,
-                          LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition, DWORD, HANDLE) {
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
+                          DWORD dwCreationDisposition, DWORD, HANDLE) {
     ResolvedPath rp;
     if (!resolve_or_fail(lpFileName, rp))
         return INVALID_HANDLE_VALUE;
@@ -711,8 +721,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD,
         set_last_error(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    int flags = O_CLOEXEC | (write ? ((dwDesiredAccess & GENERIC_READ) ? O_RDWR : O_WRONLY)
-                                   : O_RDONLY);
+    int flags =
+        O_CLOEXEC | (write ? ((dwDesiredAccess & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY);
     switch (dwCreationDisposition) {
     case CREATE_NEW:
         if (rp.exists) {
@@ -736,8 +746,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD,
         set_last_error(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    if (!rp.exists && (dwCreationDisposition == OPEN_EXISTING ||
-                       dwCreationDisposition == TRUNCATE_EXISTING)) {
+    if (!rp.exists &&
+        (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING)) {
         set_last_error(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }

@@ -33,7 +33,9 @@ InUseHold::~InUseHold() {
         close(fd_);
 }
 
-InUseHold::InUseHold(InUseHold&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+InUseHold::InUseHold(InUseHold&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
 
 InUseHold& InUseHold::operator=(InUseHold&& other) noexcept {
     if (this != &other) {

@@ -176,9 +176,9 @@ bool check_settings(const IniDocument& ini, const std::string& file, std::string
                             std::string("the key must be a drive letter A to Z (") + l.allowed +
                                 " as its value)");
             const bool drives = std::string(l.section) == "Drives";
-            const bool ok = drives ? value.size() <= kMaxHostPathLength &&
-                                         !has_control_character(value)
-                                   : number_in_range(value, 0, UINT64_MAX, number);
+            const bool ok =
+                drives ? value.size() <= kMaxHostPathLength && !has_control_character(value)
+                       : number_in_range(value, 0, UINT64_MAX, number);
             if (!ok)
                 return fail(l.section, key, value, l.allowed);
         }
@@ -188,9 +188,12 @@ bool check_settings(const IniDocument& ini, const std::string& file, std::string
             std::string_view key, value;
             if (!IniDocument::split_entry(line.text, key, value))
                 continue;
-            if (key.size() != 5 || !std::equal(key.begin(), key.end(), "allow", [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == b;
-                }) || value.empty() || value[0] != '/' || value.size() > kMaxHostPathLength ||
+            if (key.size() != 5 ||
+                !std::equal(key.begin(), key.end(), "allow",
+                            [](char a, char b) {
+                                return std::tolower(static_cast<unsigned char>(a)) == b;
+                            }) ||
+                value.empty() || value[0] != '/' || value.size() > kMaxHostPathLength ||
                 has_control_character(value))
                 return fail("HostPrograms", key, value,
                             "Allow= lines, each an absolute host path of a program or a folder "
@@ -279,8 +282,10 @@ bool Machine::load(const std::string& dir, std::string& error) {
     adapter_ = std::string(ini.find_value("Machine", "Adapter").value_or(""));
     if (auto w = ini.find_value("Machine", "WindowsDir"); w && !w->empty())
         windows_dir_ = std::string(*w);
-    screen_width_ = std::atoi(std::string(ini.find_value("Machine", "ScreenWidth").value_or("640")).c_str());
-    screen_height_ = std::atoi(std::string(ini.find_value("Machine", "ScreenHeight").value_or("480")).c_str());
+    screen_width_ =
+        std::atoi(std::string(ini.find_value("Machine", "ScreenWidth").value_or("640")).c_str());
+    screen_height_ =
+        std::atoi(std::string(ini.find_value("Machine", "ScreenHeight").value_or("480")).c_str());
     for (char c : ini.find_value("Machine", "Removable").value_or(""))
         if (std::isalpha(static_cast<unsigned char>(c)))
             removable_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -353,8 +358,7 @@ std::optional<uint64_t> Machine::free_cap(char letter) const {
     return it->second;
 }
 
-bool Machine::create(const std::string& dir_in, const MachineOptions& options,
-                     std::string& error) {
+bool Machine::create(const std::string& dir_in, const MachineOptions& options, std::string& error) {
     std::string dir = absolute(dir_in);
     struct stat st;
     if (stat((dir + "/machine.ini").c_str(), &st) == 0) {
@@ -369,8 +373,8 @@ bool Machine::create(const std::string& dir_in, const MachineOptions& options,
         return false;
     }
     if (options.adapter.size() > kMaxAdapterLength) {
-        error = "the adapter's description may have at most " +
-                std::to_string(kMaxAdapterLength) + " characters";
+        error = "the adapter's description may have at most " + std::to_string(kMaxAdapterLength) +
+                " characters";
         return false;
     }
     static const char* const kTree[] = {
@@ -437,9 +441,11 @@ bool Machine::create(const std::string& dir_in, const MachineOptions& options,
         if (c != '\r' && c != '\n')
             adapter += c;
     }
-    std::string registry = std::string(kDefaultRegistry) +
-                           "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\Class\\Display\\0000]\r\n"
-                           "\"DriverDesc\"=\"" + adapter + "\"\r\n\r\n";
+    std::string registry =
+        std::string(kDefaultRegistry) +
+        "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\Class\\Display\\0000]\r\n"
+        "\"DriverDesc\"=\"" +
+        adapter + "\"\r\n\r\n";
     const std::pair<std::string, std::string> files[] = {
         {dir + "/registry.reg", registry},
         {dir + "/drive_c/WINDOWS/WIN.INI", kWinIni},

@@ -79,8 +79,8 @@ HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle) {
         return fail(ERROR_FILE_NOT_FOUND);
     if (rp.is_dir)
         return fail(ERROR_ACCESS_DENIED);
-    lpReOpenBuff->fFixedDisk = GetDriveTypeA((std::string(1, rp.drive) + ":\\").c_str()) ==
-                               DRIVE_FIXED;
+    lpReOpenBuff->fFixedDisk =
+        GetDriveTypeA((std::string(1, rp.drive) + ":\\").c_str()) == DRIVE_FIXED;
     std::strncpy(lpReOpenBuff->szPathName, rp.windows.c_str(), OFS_MAXPATHNAME - 1);
     lpReOpenBuff->szPathName[OFS_MAXPATHNAME - 1] = '\0';
     set_last_error(ERROR_SUCCESS);

@@ -76,7 +76,9 @@ std::string& current_dir_storage() {
     return dir;
 }
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 bool is_short_char(unsigned char c) {
     if (c >= 128)
@@ -136,9 +138,8 @@ bool alias_fits(const std::string& alias, const std::string& name) {
     if (tilde == std::string::npos)
         return false;
     size_t digits_end = alias.find('.', tilde);
-    std::string digits = alias.substr(tilde + 1, digits_end == std::string::npos
-                                                     ? std::string::npos
-                                                     : digits_end - tilde - 1);
+    std::string digits = alias.substr(
+        tilde + 1, digits_end == std::string::npos ? std::string::npos : digits_end - tilde - 1);
     if (digits.empty() || digits.size() > 6 || digits[0] == '0' ||
         digits.find_first_not_of("0123456789") != std::string::npos)
         return false;
@@ -436,8 +437,8 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
         } else if (pattern[i] == '?') {
             if (name[j] == '.') {
                 size_t after = pattern.find_first_not_of('?', i);
-                result = after != std::string::npos && pattern[after] == '.' &&
-                         self(self, after, j);
+                result =
+                    after != std::string::npos && pattern[after] == '.' && self(self, after, j);
             } else {
                 result = self(self, i + 1, j + 1);
             }
@@ -456,7 +457,9 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool by_name(const DirEntry& e, const std::string& name) { return e.name < name; }
+bool by_name(const DirEntry& e, const std::string& name) {
+    return e.name < name;
+}
 
 // Brings a watched listing up to date with the names the kernel reported
 // changed, each taken as it is now on the host.  Only changes that leave
@@ -786,8 +789,7 @@ bool resolve_path(const char* path, ResolvedPath& out, DWORD& error, bool follow
             std::string target;
             if (!have_root_real)
                 have_root_real = host_realpath(*root, root_real);
-            if (!host_realpath(out.host, target) || !have_root_real ||
-                !inside(target, root_real)) {
+            if (!host_realpath(out.host, target) || !have_root_real || !inside(target, root_real)) {
                 error = ERROR_ACCESS_DENIED;
                 return false;
             }

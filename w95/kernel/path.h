@@ -15,14 +15,14 @@
 namespace w95 {
 
 struct ResolvedPath {
-    char drive = 0;            // 'A'..'Z'
-    std::string host;          // host path; the last component may not exist
-    std::string windows;       // full Windows path, long names as stored ("C:\WINDOWS\TEMP")
-    std::string leaf;          // last component as stored or as given when missing
-    bool exists = false;       // the last component exists (lstat)
-    bool is_root = false;      // the path is the root of its drive
-    bool is_dir = false;       // the last component is a directory (links: not followed)
-    bool is_link = false;      // the last component is a symbolic link
+    char drive = 0;       // 'A'..'Z'
+    std::string host;     // host path; the last component may not exist
+    std::string windows;  // full Windows path, long names as stored ("C:\WINDOWS\TEMP")
+    std::string leaf;     // last component as stored or as given when missing
+    bool exists = false;  // the last component exists (lstat)
+    bool is_root = false; // the path is the root of its drive
+    bool is_dir = false;  // the last component is a directory (links: not followed)
+    bool is_link = false; // the last component is a symbolic link
 };
 
 // Resolves `path`.  All components but the last must exist and be

@@ -44,8 +44,7 @@ uint64_t random_word() {
     // No entropy yet: the clock and a counter still give a fresh name, and
     // O_EXCL refuses a name that exists anyway.
     static uint64_t counter = 0;
-    return static_cast<uint64_t>(
-               std::chrono::steady_clock::now().time_since_epoch().count()) *
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) *
                0x9e3779b97f4a7c15ull +
            ++counter;
 }

@@ -39,9 +39,9 @@
 #include "process.h"
 #include "programs.h"
 
+#include <windows.h>
 #include <fstream>
 #include <iterator>
-#include <windows.h>
 
 #include <cctype>
 #include <climits>
@@ -97,8 +97,10 @@ bool same_bytes(const std::string& a, const std::string& b) {
     std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
     if (!first || !second)
         return false;
-    const std::string one((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
-    const std::string two((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>());
+    const std::string one((std::istreambuf_iterator<char>(first)),
+                          std::istreambuf_iterator<char>());
+    const std::string two((std::istreambuf_iterator<char>(second)),
+                          std::istreambuf_iterator<char>());
     return one == two;
 }
 

@@ -374,10 +374,9 @@ class ProfileCache {
             if (routes_.size() < kMaxRoutes) {
                 route = &routes_.emplace_back();
             } else {
-                route = &*std::min_element(routes_.begin(), routes_.end(),
-                                           [](const Route& a, const Route& b) {
-                                               return a.last_use < b.last_use;
-                                           });
+                route = &*std::min_element(
+                    routes_.begin(), routes_.end(),
+                    [](const Route& a, const Route& b) { return a.last_use < b.last_use; });
             }
             route->name = name;
             route->machine = Machine::current().dir();

@@ -33,9 +33,9 @@ std::optional<std::string> find_library_file(const std::string& name);
 // module that is not loaded, ERROR_RESOURCE_DATA_NOT_FOUND when it has no
 // resources (the program's own module, a null handle, has none here),
 // ERROR_RESOURCE_TYPE_NOT_FOUND, ERROR_RESOURCE_NAME_NOT_FOUND.
-std::optional<std::vector<uint8_t>> module_resource(HMODULE module, const ResourceId& type,
-                                                    const ResourceId& name,
-                                                    std::optional<uint16_t> language = std::nullopt);
+std::optional<std::vector<uint8_t>>
+module_resource(HMODULE module, const ResourceId& type, const ResourceId& name,
+                std::optional<uint16_t> language = std::nullopt);
 
 // String `id` of a loaded module in the single-byte code page, whole (not
 // cut to any buffer); nullopt with the last error set as above.

@@ -23,7 +23,9 @@ constexpr size_t kDirectoryTableSize = 16;
 constexpr size_t kDirectoryEntrySize = 8;
 constexpr size_t kDataEntrySize = 16;
 
-char32_t upper_ascii(char32_t c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+char32_t upper_ascii(char32_t c) {
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
 
 // The characters of Windows-1252 at 0x80..0x9F (0 where the code page has
 // none; those five bytes stand for the C1 control of the same value).
@@ -86,7 +88,8 @@ bool PeImage::read16(size_t offset, uint16_t& value) const {
 bool PeImage::read32(size_t offset, uint32_t& value) const {
     if (offset > bytes_.size() || bytes_.size() - offset < 4)
         return false;
-    value = static_cast<uint32_t>(bytes_[offset]) | (static_cast<uint32_t>(bytes_[offset + 1]) << 8) |
+    value = static_cast<uint32_t>(bytes_[offset]) |
+            (static_cast<uint32_t>(bytes_[offset + 1]) << 8) |
             (static_cast<uint32_t>(bytes_[offset + 2]) << 16) |
             (static_cast<uint32_t>(bytes_[offset + 3]) << 24);
     return true;
@@ -166,7 +169,8 @@ std::optional<PeImage> PeImage::parse(std::vector<uint8_t> bytes, std::string* w
         for (const Section& s : image.sections_) {
             if (resources_rva >= s.virtual_address &&
                 resources_rva - s.virtual_address < s.mapped_size) {
-                image.resources_begin_ = size_t{s.file_offset} + (resources_rva - s.virtual_address);
+                image.resources_begin_ =
+                    size_t{s.file_offset} + (resources_rva - s.virtual_address);
                 image.resources_end_ = size_t{s.file_offset} + s.mapped_size;
                 break;
             }

@@ -50,9 +50,9 @@ class ResourceId {
 
 enum class ResourceLookup {
     found,
-    no_resources,       // the file has no resource directory
+    no_resources, // the file has no resource directory
     type_not_found,
-    name_not_found,     // also: a damaged entry on the way, or data outside the file
+    name_not_found, // also: a damaged entry on the way, or data outside the file
     language_not_found,
 };
 

@@ -30,31 +30,30 @@ using namespace w95;
 
 namespace {
 
-const char kUsage[] =
-    "usage: w95 [--machine DIR] VERB [ARGS]\n"
-    "\n"
-    "A simulated Windows 95 machine is a directory; W95_MACHINE (or --machine)\n"
-    "names it, otherwise a default machine under ~/.local/share/w95 is used.\n"
-    "\n"
-    "verbs:\n"
-    "  new DIR [options]   create a fresh machine in DIR\n"
-    "  report [PATH]       show the machine: drives, registry, the files below\n"
-    "                      PATH (default C:\\) and pending start-up renames\n"
-    "  reg                 print the registry in REGEDIT4 form\n"
-    "  boot                carry out what Windows does at its next start: the\n"
-    "                      [Rename] section of WININIT.INI\n"
-    "  run [--cmdline TEXT] PROGRAM [ARGS]\n"
-    "                      run a program in the machine and wait for it\n"
-    "  shot MODULE ID OUT.png | shot --message TEXT OUT.png\n"
-    "                      write a picture of a dialog of a resource module, or\n"
-    "                      of a message box\n"
-    "  disk [L: FOLDER | L: --eject]\n"
-    "                      show or change the disks in the removable drives\n"
-    "  uninstall [NAME]    list the programs that can be removed, or remove one\n"
-    "                      as the list of removable programs does\n"
-    "  help [VERB]         show help for a verb\n"
-    "\n"
-    "'w95 VERB --help' shows the options of a verb.\n";
+const char kUsage[] = "usage: w95 [--machine DIR] VERB [ARGS]\n"
+                      "\n"
+                      "A simulated Windows 95 machine is a directory; W95_MACHINE (or --machine)\n"
+                      "names it, otherwise a default machine under ~/.local/share/w95 is used.\n"
+                      "\n"
+                      "verbs:\n"
+                      "  new DIR [options]   create a fresh machine in DIR\n"
+                      "  report [PATH]       show the machine: drives, registry, the files below\n"
+                      "                      PATH (default C:\\) and pending start-up renames\n"
+                      "  reg                 print the registry in REGEDIT4 form\n"
+                      "  boot                carry out what Windows does at its next start: the\n"
+                      "                      [Rename] section of WININIT.INI\n"
+                      "  run [--cmdline TEXT] PROGRAM [ARGS]\n"
+                      "                      run a program in the machine and wait for it\n"
+                      "  shot MODULE ID OUT.png | shot --message TEXT OUT.png\n"
+                      "                      write a picture of a dialog of a resource module, or\n"
+                      "                      of a message box\n"
+                      "  disk [L: FOLDER | L: --eject]\n"
+                      "                      show or change the disks in the removable drives\n"
+                      "  uninstall [NAME]    list the programs that can be removed, or remove one\n"
+                      "                      as the list of removable programs does\n"
+                      "  help [VERB]         show help for a verb\n"
+                      "\n"
+                      "'w95 VERB --help' shows the options of a verb.\n";
 
 const char kUninstallUsage[] =
     "usage: w95 uninstall          list the machine's uninstall registrations\n"
@@ -217,7 +216,8 @@ int cmd_new(const std::vector<std::string>& args) {
             const std::string* v = value(a.c_str());
             if (!v)
                 return 2;
-            if (v->size() < 2 || (*v)[1] != '=' || !std::isalpha(static_cast<unsigned char>((*v)[0])))
+            if (v->size() < 2 || (*v)[1] != '=' ||
+                !std::isalpha(static_cast<unsigned char>((*v)[0])))
                 return usage_error(("bad " + a + " value '" + *v + "' (expected L=...)").c_str());
             char letter = static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[0])));
             if (a == "--drive") {
@@ -233,9 +233,9 @@ int cmd_new(const std::vector<std::string>& args) {
             const std::string* v = value("--screen");
             if (!v)
                 return 2;
-            if (std::sscanf(v->c_str(), "%dx%d", &options.screen_width, &options.screen_height) != 2 ||
-                options.screen_width < kMinScreenWidth ||
-                options.screen_width > kMaxScreenWidth ||
+            if (std::sscanf(v->c_str(), "%dx%d", &options.screen_width, &options.screen_height) !=
+                    2 ||
+                options.screen_width < kMinScreenWidth || options.screen_width > kMaxScreenWidth ||
                 options.screen_height < kMinScreenHeight ||
                 options.screen_height > kMaxScreenHeight)
                 return usage_error(("bad --screen value '" + *v + "' (expected WxH from " +
@@ -250,7 +250,9 @@ int cmd_new(const std::vector<std::string>& args) {
                 return 2;
             for (char c : *v)
                 if (!std::isalpha(static_cast<unsigned char>(c)) && c != ':' && c != ',')
-                    return usage_error(("bad --removable value '" + *v + "' (expected letters, D or D,E)").c_str());
+                    return usage_error(
+                        ("bad --removable value '" + *v + "' (expected letters, D or D,E)")
+                            .c_str());
             options.removable += *v;
         } else if (a == "--allow") {
             const std::string* v = value("--allow");
@@ -334,8 +336,7 @@ std::optional<ProgramFile> program_to_run(const std::string& given, std::string&
 // Waits for a program this tool started, carries out a restart it asked
 // for once it has ended, and says its full exit code when it is not 0;
 // returns the exit status for the host.
-int finish_started_program(PROCESS_INFORMATION& info, const char* verb,
-                           const std::string& shown) {
+int finish_started_program(PROCESS_INFORMATION& info, const char* verb, const std::string& shown) {
     WaitForSingleObject(info.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(info.hProcess, &code);
@@ -386,16 +387,14 @@ int cmd_run(std::vector<std::string> args) {
 }
 
 int registry_error(const RegistryError& error) {
-    std::fprintf(stderr, "w95: %s%s%s: %s\n", error.path.c_str(),
-                 error.line ? " line " : "", error.line ? std::to_string(error.line).c_str() : "",
-                 error.message.c_str());
+    std::fprintf(stderr, "w95: %s%s%s: %s\n", error.path.c_str(), error.line ? " line " : "",
+                 error.line ? std::to_string(error.line).c_str() : "", error.message.c_str());
     return 1;
 }
 
 int cmd_reg(const std::vector<std::string>& args) {
     if (wants_help(args)) {
-        std::fputs("usage: w95 reg\n\nPrints the machine's registry as a REGEDIT4 file.\n",
-                   stdout);
+        std::fputs("usage: w95 reg\n\nPrints the machine's registry as a REGEDIT4 file.\n", stdout);
         return 0;
     }
     if (!args.empty())
@@ -432,9 +431,8 @@ void list_files(const std::string& dir, int& count) {
             entries.push_back(found);
     } while (FindNextFileA(search, &found));
     FindClose(search);
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return lstrcmpiA(a.cFileName, b.cFileName) < 0;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return lstrcmpiA(a.cFileName, b.cFileName) < 0; });
     std::string prefix = dir.back() == '\\' ? dir : dir + "\\";
     for (const WIN32_FIND_DATAA& e : entries) {
         std::string path = prefix + e.cFileName;
@@ -554,7 +552,8 @@ int cmd_shot(const std::vector<std::string>& args) {
         if (a == "--set" || a == "--item") {
             std::pair<int, std::string> entry;
             if (!control_text(v, entry))
-                return usage_error(("bad " + a + " value '" + v + "' (expected CONTROL=TEXT)").c_str());
+                return usage_error(
+                    ("bad " + a + " value '" + v + "' (expected CONTROL=TEXT)").c_str());
             (a == "--set" ? content.texts : content.items).push_back(entry);
         } else if (a == "--buttons") {
             content.wizard_buttons = 0;
@@ -579,8 +578,11 @@ int cmd_shot(const std::vector<std::string>& args) {
             caption = v;
         } else if (a == "--type") {
             const std::pair<const char*, UINT> types[] = {
-                {"ok", MB_OK},       {"okcancel", MB_OKCANCEL},       {"yesno", MB_YESNO},
-                {"yesnocancel", MB_YESNOCANCEL}, {"retrycancel", MB_RETRYCANCEL},
+                {"ok", MB_OK},
+                {"okcancel", MB_OKCANCEL},
+                {"yesno", MB_YESNO},
+                {"yesnocancel", MB_YESNOCANCEL},
+                {"retrycancel", MB_RETRYCANCEL},
                 {"abortretryignore", MB_ABORTRETRYIGNORE}};
             auto found = std::find_if(std::begin(types), std::end(types),
                                       [&](const auto& t) { return v == t.first; });
@@ -588,9 +590,11 @@ int cmd_shot(const std::vector<std::string>& args) {
                 return usage_error(("unknown message box type '" + v + "'").c_str());
             type = found->second;
         } else if (a == "--icon") {
-            const std::pair<const char*, UINT> icons[] = {
-                {"none", 0}, {"stop", MB_ICONHAND}, {"question", MB_ICONQUESTION},
-                {"exclamation", MB_ICONEXCLAMATION}, {"information", MB_ICONASTERISK}};
+            const std::pair<const char*, UINT> icons[] = {{"none", 0},
+                                                          {"stop", MB_ICONHAND},
+                                                          {"question", MB_ICONQUESTION},
+                                                          {"exclamation", MB_ICONEXCLAMATION},
+                                                          {"information", MB_ICONASTERISK}};
             auto found = std::find_if(std::begin(icons), std::end(icons),
                                       [&](const auto& t) { return v == t.first; });
             if (found == std::end(icons))
@@ -629,8 +633,8 @@ int cmd_shot(const std::vector<std::string>& args) {
         return usage_error(("'" + positional[1] + "' is not a template id").c_str());
     automation::PictureModule module;
     if (!module.load(positional[0], error) ||
-        !automation::write_dialog_png(module.handle(), static_cast<int>(id), content,
-                                      positional[2], error)) {
+        !automation::write_dialog_png(module.handle(), static_cast<int>(id), content, positional[2],
+                                      error)) {
         std::fprintf(stderr, "w95 shot: %s\n", error.c_str());
         return 1;
     }
@@ -654,7 +658,8 @@ int cmd_disk(const std::vector<std::string>& args) {
     }
     const std::string& drive = args[0];
     if (args.size() != 2 || drive.size() < 1 || drive.size() > 2 ||
-        !std::isalpha(static_cast<unsigned char>(drive[0])) || (drive.size() == 2 && drive[1] != ':'))
+        !std::isalpha(static_cast<unsigned char>(drive[0])) ||
+        (drive.size() == 2 && drive[1] != ':'))
         return usage_error("'disk' takes a drive letter (A:) and a folder or --eject");
     std::string folder = args[1] == "--eject" || args[1] == "eject" ? std::string() : args[1];
     std::string error;
@@ -689,8 +694,7 @@ std::string text_value(const RegistryKey& key, const char* name) {
 }
 
 bool same_text_ignoring_case(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -747,8 +751,10 @@ int cmd_uninstall(const std::vector<std::string>& args) {
         if (!chosen && same_text_ignoring_case(e.display_name, args[0]))
             chosen = &e;
     if (!chosen) {
-        std::fprintf(stderr, "w95 uninstall: no program named '%s' can be removed ('w95 uninstall' lists them)\n",
-                     args[0].c_str());
+        std::fprintf(
+            stderr,
+            "w95 uninstall: no program named '%s' can be removed ('w95 uninstall' lists them)\n",
+            args[0].c_str());
         return 1;
     }
     if (chosen->command.empty()) {
@@ -782,14 +788,14 @@ int main(int argc, char** argv) {
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         if (args.size() >= 2) {
-            const char* help = args[1] == "new"      ? kNewUsage
-                               : args[1] == "boot"   ? kBootUsage
-                               : args[1] == "report" ? kReportUsage
-                               : args[1] == "run"    ? kRunUsage
-                               : args[1] == "shot"   ? kShotUsage
-                               : args[1] == "disk"   ? kDiskUsage
+            const char* help = args[1] == "new"         ? kNewUsage
+                               : args[1] == "boot"      ? kBootUsage
+                               : args[1] == "report"    ? kReportUsage
+                               : args[1] == "run"       ? kRunUsage
+                               : args[1] == "shot"      ? kShotUsage
+                               : args[1] == "disk"      ? kDiskUsage
                                : args[1] == "uninstall" ? kUninstallUsage
-                                                     : kUsage;
+                                                        : kUsage;
             std::fputs(help, stdout);
             return 0;
         }

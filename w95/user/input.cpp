@@ -360,4 +360,6 @@ void click_at(POINT p) {
 
 } // namespace w95
 
-extern "C" HWND WINAPI WindowFromPoint(POINT point) { return w95::window_at_screen_point(point).window; }
+extern "C" HWND WINAPI WindowFromPoint(POINT point) {
+    return w95::window_at_screen_point(point).window;
+}

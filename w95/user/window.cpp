@@ -164,7 +164,8 @@ struct ExtraSlot {
 };
 
 bool is_dialog(Window& w) {
-    return w.data_as<DialogState>() != nullptr && w.extra.size() >= size_t(DWLP_USER) + sizeof(LONG_PTR);
+    return w.data_as<DialogState>() != nullptr &&
+           w.extra.size() >= size_t(DWLP_USER) + sizeof(LONG_PTR);
 }
 
 std::optional<ExtraSlot> extra_slot(Window& w, int index, size_t width) {
@@ -172,7 +173,8 @@ std::optional<ExtraSlot> extra_slot(Window& w, int index, size_t width) {
         return std::nullopt;
     if (is_dialog(w)) {
         constexpr int kSlots[] = {DWLP_MSGRESULT, DWLP_DLGPROC, DWLP_USER};
-        const int slot_index = width == sizeof(LONG_PTR) ? index / int(sizeof(LONG_PTR)) : index / 4;
+        const int slot_index =
+            width == sizeof(LONG_PTR) ? index / int(sizeof(LONG_PTR)) : index / 4;
         const int step = width == sizeof(LONG_PTR) ? int(sizeof(LONG_PTR)) : 4;
         if (slot_index < 3 && index % step == 0)
             return ExtraSlot{size_t(kSlots[slot_index]), width, kSlots[slot_index] == DWLP_DLGPROC};
@@ -879,7 +881,8 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int index, LONG_PTR value) {
         return 0;
     }
     if (slot->is_dialog_procedure)
-        value = reinterpret_cast<LONG_PTR>(code_from_pointer_or_cookie(reinterpret_cast<void*>(value)));
+        value =
+            reinterpret_cast<LONG_PTR>(code_from_pointer_or_cookie(reinterpret_cast<void*>(value)));
     return write_extra(*w, *slot, value);
 }
 

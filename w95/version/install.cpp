@@ -208,10 +208,10 @@ DWORD compare_versions(const std::vector<uint8_t>& source_raw,
     VersionSummary dst = summarize_version(installed_raw);
     DWORD bits = 0;
     if (src.has_fixed && dst.has_fixed) {
-        uint64_t s = static_cast<uint64_t>(src.fixed.dwFileVersionMS) << 32 |
-                     src.fixed.dwFileVersionLS;
-        uint64_t d = static_cast<uint64_t>(dst.fixed.dwFileVersionMS) << 32 |
-                     dst.fixed.dwFileVersionLS;
+        uint64_t s =
+            static_cast<uint64_t>(src.fixed.dwFileVersionMS) << 32 | src.fixed.dwFileVersionLS;
+        uint64_t d =
+            static_cast<uint64_t>(dst.fixed.dwFileVersionMS) << 32 | dst.fixed.dwFileVersionLS;
         if (s < d)
             bits |= VIF_SRCOLD;
         if (src.fixed.dwFileType != dst.fixed.dwFileType ||
@@ -236,8 +236,8 @@ DWORD compare_versions(const std::vector<uint8_t>& source_raw,
 DWORD write_temporary(const std::string& dir, NewFile& file, std::string& name, std::string& host) {
     static std::atomic<unsigned> counter{0};
     // Where this process starts numbering; a name in use is skipped anyway.
-    static const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^
-                                 static_cast<unsigned>(std::time(nullptr));
+    static const unsigned seed =
+        static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr));
     int fd = -1;
     for (int attempt = 0; attempt < 4096 && fd < 0; ++attempt) {
         char buf[16];
@@ -277,8 +277,7 @@ DWORD write_temporary(const std::string& dir, NewFile& file, std::string& name, 
     if (!written || saved != 0) {
         unlink(host.c_str());
         forget_directory(dir);
-        return VIF_CANNOTCREATE |
-               (saved == ENOSPC || saved == EDQUOT ? VIF_OUTOFSPACE : 0);
+        return VIF_CANNOTCREATE | (saved == ENOSPC || saved == EDQUOT ? VIF_OUTOFSPACE : 0);
     }
     forget_directory(dir);
     return 0;
@@ -448,11 +447,11 @@ using namespace w95;
 extern "C" {
 
 DWORD WINAPI VerInstallFileA(DWORD uFlags, LPCSTR szSrcFileName, LPCSTR szDestFileName,
-                             LPCSTR szSrcDir, LPCSTR szDestDir, LPCSTR szCurDir,
-                             LPSTR szTmpFile, PUINT puTmpFileLen) {
+                             LPCSTR szSrcDir, LPCSTR szDestDir, LPCSTR szCurDir, LPSTR szTmpFile,
+                             PUINT puTmpFileLen) {
     TmpName tmp{szTmpFile, puTmpFileLen, puTmpFileLen ? *puTmpFileLen : 0};
-    DWORD result = install_file(uFlags, szSrcFileName, szDestFileName, szSrcDir, szDestDir,
-                                szCurDir, tmp);
+    DWORD result =
+        install_file(uFlags, szSrcFileName, szDestFileName, szSrcDir, szDestDir, szCurDir, tmp);
     if (!(result & (VIF_TEMPFILE | VIF_BUFFTOOSMALL)))
         tmp.clear();
     return result;

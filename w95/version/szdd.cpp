@@ -49,7 +49,9 @@ mspack_file* mem_open(mspack_system*, const char* filename, int mode) {
     return reinterpret_cast<mspack_file*>(open);
 }
 
-void mem_close(mspack_file* f) { delete reinterpret_cast<OpenMemoryFile*>(f); }
+void mem_close(mspack_file* f) {
+    delete reinterpret_cast<OpenMemoryFile*>(f);
+}
 
 int mem_read(mspack_file* f, void* buffer, int bytes) {
     auto* open = reinterpret_cast<OpenMemoryFile*>(f);
@@ -104,9 +106,15 @@ off_t mem_tell(mspack_file* f) {
 
 void mem_message(mspack_file*, const char*, ...) {}
 
-void* mem_alloc(mspack_system*, size_t bytes) { return std::malloc(bytes); }
-void mem_free(void* p) { std::free(p); }
-void mem_copy(void* src, void* dest, size_t bytes) { std::memmove(dest, src, bytes); }
+void* mem_alloc(mspack_system*, size_t bytes) {
+    return std::malloc(bytes);
+}
+void mem_free(void* p) {
+    std::free(p);
+}
+void mem_copy(void* src, void* dest, size_t bytes) {
+    std::memmove(dest, src, bytes);
+}
 
 mspack_system memory_system() {
     mspack_system sys{};

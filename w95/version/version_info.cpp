@@ -29,7 +29,9 @@ constexpr size_t kNodeHeader = 6;
 constexpr int kMaxDepth = 4;
 constexpr char kTextMark[4] = {'W', '9', '5', 'A'};
 
-size_t align4(size_t n) { return (n + 3) & ~static_cast<size_t>(3); }
+size_t align4(size_t n) {
+    return (n + 3) & ~static_cast<size_t>(3);
+}
 
 uint16_t rd16(const uint8_t* b, size_t at) {
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
@@ -108,9 +110,8 @@ template <typename Visit> bool for_each_child(const uint8_t* b, const Node& pare
 bool check_children(const uint8_t* b, const Node& node, int depth) {
     if (depth >= kMaxDepth)
         return true;
-    return for_each_child(b, node, [&](const Node& child) {
-        return check_children(b, child, depth + 1);
-    });
+    return for_each_child(b, node,
+                          [&](const Node& child) { return check_children(b, child, depth + 1); });
 }
 
 bool keys_equal(const std::u16string& key, const std::string& name) {
@@ -142,7 +143,9 @@ std::u16string text_of(const uint8_t* b, const Node& n) {
 }
 
 // Where the single-byte texts of a block begin.
-size_t text_area(size_t raw_size) { return align4(raw_size) + sizeof kTextMark; }
+size_t text_area(size_t raw_size) {
+    return align4(raw_size) + sizeof kTextMark;
+}
 
 void copy_texts(const uint8_t* raw, const Node& node, uint8_t* area, int depth) {
     if (node.text) {

@@ -24,19 +24,17 @@ namespace w95 {
 
 enum class VersionRead {
     found,
-    no_file,    // the file cannot be read (error says why)
-    none,       // not a PE file, or a PE file without version information
-    damaged,    // a version resource that does not hold together
+    no_file, // the file cannot be read (error says why)
+    none,    // not a PE file, or a PE file without version information
+    damaged, // a version resource that does not hold together
 };
 
 // The version resource of the file at host path `host`: its bytes, cut to
 // the root node's length.  `error` is the Win32 error for every result but
 // `found`.
-VersionRead read_version_resource(const std::string& host, std::vector<uint8_t>& raw,
-                                  DWORD& error);
+VersionRead read_version_resource(const std::string& host, std::vector<uint8_t>& raw, DWORD& error);
 // The same for bytes already read (the fuzz target and the installer use it).
-VersionRead version_resource_of(std::vector<uint8_t> file, std::vector<uint8_t>& raw,
-                                DWORD& error);
+VersionRead version_resource_of(std::vector<uint8_t> file, std::vector<uint8_t>& raw, DWORD& error);
 
 // The block GetFileVersionInfoA gives the program: the resource, then room
 // for the single-byte copies of its texts that VerQueryValueA returns.
