@@ -257,9 +257,12 @@ TEST_F(InfTest, IntegersAreReadFromTheLeadingDigits) {
         int status;
         int value;
     } cases[] = {
-        {"a,12abc", 2, 0, 12}, {"1234567890", 1, 0, 1234567}, // the field is cut to 7 characters
-                                                              // first
-        {"x,,", 2, 0, 0},      {"x", 2, ERR_FIELD_MISSING, 0}, {" -5 ", 1, 0, -5},
+        {"a,12abc", 2, 0, 12},
+        // The field is cut to 7 characters first.
+        {"1234567890", 1, 0, 1234567},
+        {"x,,", 2, 0, 0},
+        {"x", 2, ERR_FIELD_MISSING, 0},
+        {" -5 ", 1, 0, -5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
