@@ -8,7 +8,7 @@ set -euo pipefail
 
 # One package per line; add new ones where they belong.
 packages=(
-  cmake g++ make
+  cmake g++ make clang-format
   libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686   # the Windows build and _INSTALL.LOC
   libfreetype-dev libpng-dev fonts-liberation2 fonts-dejavu-core
