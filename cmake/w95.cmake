@@ -17,7 +17,9 @@ add_library(w95 SHARED
   w95/version/version_info.cpp
   w95/version/szdd.cpp
   w95/version/install.cpp
-  w95/registry/registry.cpp
+  w95/registry/key_tree.cpp
+  w95/registry/regedit4.cpp
+  w95/registry/machine_registry.cpp
   w95/registry/reg_api.cpp
   w95/resource/pe_resources.cpp
   w95/resource/modules.cpp

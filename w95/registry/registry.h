@@ -6,10 +6,11 @@
 // is HKEY_USERS\.DEFAULT, as on Windows 95.  Key and value names match
 // without regard to ASCII case and keep the case they were created with.
 //
-// Three layers live here: the tree itself (RegistryKey, RegistryTree), the
-// REGEDIT4 reader and writer, and the machine's registry as the Win32 calls
-// see it (handles, access rights, the lock and the atomic rewrite of the file
-// on every change).
+// Three layers live here: the tree itself (RegistryKey, RegistryTree, in
+// key_tree.cpp), the REGEDIT4 reader and writer (regedit4.cpp), and the
+// machine's registry as the Win32 calls see it (handles, access rights, the
+// lock and the atomic rewrite of the file on every change, in
+// machine_registry.cpp).
 #pragma once
 
 #include <windows.h>
@@ -66,6 +67,11 @@ class RegistryKey {
 };
 
 enum class RegistryHive { LocalMachine, Users };
+
+// Where the aliases point, below their hive: HKEY_CLASSES_ROOT is
+// HKEY_LOCAL_MACHINE\SOFTWARE\Classes, HKEY_CURRENT_USER is HKEY_USERS\.DEFAULT.
+inline constexpr const char* kClassesPath[] = {"SOFTWARE", "Classes"};
+inline constexpr const char* kCurrentUserPath[] = {".DEFAULT"};
 
 class RegistryTree {
   public:
