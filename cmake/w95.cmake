@@ -4,6 +4,8 @@
 add_library(w95 SHARED
   w95/base/ini_document.cpp
   w95/kernel/machine.cpp
+  w95/kernel/short_names.cpp
+  w95/kernel/listing_cache.cpp
   w95/kernel/path.cpp
   w95/kernel/file_lock.cpp
   w95/kernel/dir_watch.cpp
