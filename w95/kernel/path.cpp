@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,6 +180,152 @@ bool full_windows_path(const char* path, std::string& out, DWORD& error) {
     return true;
 }
 
+namespace {
+
+// The host directory of the drive a path lies on.  Whether it holds a medium
+// is asked only when the answer could differ: for a path to its root, or one
+// that was not found on it (a name found below the root shows the root is
+// there).
+struct DriveRoot {
+    std::string host; // empty for a drive with no medium
+    bool not_ready() const {
+        struct stat rs;
+        return host.empty() || stat(host.c_str(), &rs) != 0 || !S_ISDIR(rs.st_mode);
+    }
+};
+
+// The components of a full Windows path after its "X:\".
+std::vector<std::string> components_of(const std::string& full) {
+    std::vector<std::string> parts;
+    for (size_t start = 3; start < full.size();) {
+        size_t end = full.find('\\', start);
+        if (end == std::string::npos)
+            end = full.size();
+        parts.push_back(full.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Every component of at most 255 characters, none of them one a name cannot
+// hold; ERROR_NOT_READY rather than the fault when the drive has no medium.
+bool check_components(const std::vector<std::string>& parts, const DriveRoot& drive, DWORD& error) {
+    for (const std::string& c : parts) {
+        if (c.size() > kMaxComponent) {
+            error = drive.not_ready() ? ERROR_NOT_READY : ERROR_FILENAME_EXCED_RANGE;
+            return false;
+        }
+        for (char ch : c) {
+            if (is_invalid_name_char(static_cast<unsigned char>(ch))) {
+                error = drive.not_ready() ? ERROR_NOT_READY : ERROR_INVALID_NAME;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// One component looked up in its host directory.
+struct FoundComponent {
+    bool found = false;
+    std::string stored; // the name as stored; as given when not found
+    bool is_dir = false;
+    bool is_link = false;
+    bool by_lstat = false; // found as given, and `st` is its lstat()
+    struct stat st;
+};
+
+// Finds `name` in the host directory `dir`: as given first (one lstat()),
+// else in the directory's listing, without regard to case or by its alias.
+// `dir_st` is the directory's stat() when the caller has it.
+FoundComponent find_component(const std::string& dir, const std::string& name,
+                              const struct stat* dir_st) {
+    FoundComponent c;
+    c.stored = name;
+    if (lstat((dir + "/" + name).c_str(), &c.st) == 0) {
+        c.found = c.by_lstat = true;
+        c.is_dir = S_ISDIR(c.st.st_mode);
+        c.is_link = S_ISLNK(c.st.st_mode);
+    } else if (const DirEntry* e = find_entry(listing_of(dir, dir_st), name)) {
+        c.found = true;
+        c.stored = e->name;
+        c.is_dir = e->is_dir;
+        c.is_link = e->is_link;
+    }
+    return c;
+}
+
+// Follows the link `link`.  A link may point anywhere on the host; only
+// targets inside the drive are reachable.  A dangling link could create its
+// target anywhere, so it is refused too (ERROR_ACCESS_DENIED).  `root_real`
+// keeps the drive root's real path between the links of one path; `is_dir`
+// tells whether the target is a directory.
+bool follow_link(const DriveRoot& drive, const std::string& link,
+                 std::optional<std::string>& root_real, bool& is_dir, DWORD& error) {
+    std::string target;
+    if (!root_real) {
+        std::string real;
+        if (host_realpath(drive.host, real))
+            root_real = real;
+    }
+    if (!host_realpath(link, target) || !root_real || !inside(target, *root_real)) {
+        error = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    struct stat ts;
+    is_dir = stat(target.c_str(), &ts) == 0 && S_ISDIR(ts.st_mode);
+    return true;
+}
+
+// Walks `parts` down from the drive's root (where `out` stands), each
+// component found by find_component() and each link on the way followed;
+// the last one may be missing.
+bool walk_components(const std::vector<std::string>& parts, const DriveRoot& drive,
+                     bool follow_last, ResolvedPath& out, DWORD& error) {
+    std::optional<std::string> root_real;
+    // The stat() of the directory reached so far, when it was made (a
+    // directory found as itself, not through a link).
+    struct stat dir_st;
+    bool dir_st_known = false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        const FoundComponent c =
+            find_component(out.host, parts[i], dir_st_known ? &dir_st : nullptr);
+        if (!c.found) {
+            if (i == 0 && drive.not_ready()) {
+                error = ERROR_NOT_READY;
+                return false;
+            }
+            if (!last) {
+                error = ERROR_PATH_NOT_FOUND;
+                return false;
+            }
+            out.exists = false;
+        }
+        out.host += "/" + c.stored;
+        if (i)
+            out.windows += '\\';
+        out.windows += c.stored;
+        out.leaf = c.stored;
+        bool is_dir = c.is_dir;
+        const bool follow = c.is_link && (!last || follow_last);
+        if (follow && !follow_link(drive, out.host, root_real, is_dir, error))
+            return false;
+        out.is_link = c.is_link;
+        out.is_dir = is_dir && (!c.is_link || follow);
+        dir_st_known = c.by_lstat && !c.is_link && c.is_dir;
+        if (dir_st_known)
+            dir_st = c.st;
+        if (!last && !is_dir) {
+            error = ERROR_PATH_NOT_FOUND;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool resolve_path(const char* path, ResolvedPath& out, DWORD& error, bool follow_last) {
     std::string full;
     if (!full_windows_path(path, full, error))
@@ -190,113 +337,24 @@ bool resolve_path(const char* path, ResolvedPath& out, DWORD& error, bool follow
         error = ERROR_PATH_NOT_FOUND;
         return false;
     }
-    struct stat st;
-    // Whether the drive holds a medium is asked only when the answer could
-    // differ: a path to its root, or one that was not found on it (a name
-    // found below the root shows the root is there).
-    auto not_ready = [&root] {
-        struct stat rs;
-        return root->empty() || stat(root->c_str(), &rs) != 0 || !S_ISDIR(rs.st_mode);
-    };
-    if (root->empty()) {
+    const DriveRoot drive{*root};
+    if (drive.host.empty()) {
         error = ERROR_NOT_READY;
         return false;
     }
-
-    std::vector<std::string> parts;
-    for (size_t start = 3; start < full.size();) {
-        size_t end = full.find('\\', start);
-        if (end == std::string::npos)
-            end = full.size();
-        parts.push_back(full.substr(start, end - start));
-        start = end + 1;
-    }
-    for (const std::string& c : parts) {
-        if (c.size() > kMaxComponent) {
-            error = not_ready() ? ERROR_NOT_READY : ERROR_FILENAME_EXCED_RANGE;
-            return false;
-        }
-        for (char ch : c) {
-            if (is_invalid_name_char(static_cast<unsigned char>(ch))) {
-                error = not_ready() ? ERROR_NOT_READY : ERROR_INVALID_NAME;
-                return false;
-            }
-        }
-    }
-    if (parts.empty() && not_ready()) {
+    const std::vector<std::string> parts = components_of(full);
+    if (!check_components(parts, drive, error))
+        return false;
+    if (parts.empty() && drive.not_ready()) {
         error = ERROR_NOT_READY;
         return false;
     }
-
-    std::string root_real;
-    bool have_root_real = false;
-    out.host = *root;
+    out.host = drive.host;
     out.windows = full.substr(0, 3);
     out.is_root = parts.empty();
     out.is_dir = true;
     out.exists = true;
-    // The stat() of the directory reached so far, when it was made (a
-    // directory found as itself, not through a link).
-    struct stat dir_st;
-    bool dir_st_known = false;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        bool last = i + 1 == parts.size();
-        std::string candidate = out.host + "/" + parts[i];
-        std::string stored = parts[i];
-        bool found = false, is_dir = false, is_link = false, by_lstat = false;
-        if (lstat(candidate.c_str(), &st) == 0) {
-            found = by_lstat = true;
-            is_dir = S_ISDIR(st.st_mode);
-            is_link = S_ISLNK(st.st_mode);
-        } else if (const DirEntry* e = find_entry(
-                       listing_of(out.host, dir_st_known ? &dir_st : nullptr), parts[i])) {
-            found = true;
-            stored = e->name;
-            is_dir = e->is_dir;
-            is_link = e->is_link;
-        }
-        if (!found) {
-            if (i == 0 && not_ready()) {
-                error = ERROR_NOT_READY;
-                return false;
-            }
-            if (!last) {
-                error = ERROR_PATH_NOT_FOUND;
-                return false;
-            }
-            out.exists = false;
-        }
-        out.host += "/" + stored;
-        if (i)
-            out.windows += '\\';
-        out.windows += stored;
-        out.leaf = stored;
-        bool follow = is_link && (!last || follow_last);
-        if (follow) {
-            // A link may point anywhere on the host; only targets inside the
-            // drive are reachable.  A dangling link could create its target
-            // anywhere, so it is refused too.
-            std::string target;
-            if (!have_root_real)
-                have_root_real = host_realpath(*root, root_real);
-            if (!host_realpath(out.host, target) || !have_root_real || !inside(target, root_real)) {
-                error = ERROR_ACCESS_DENIED;
-                return false;
-            }
-            struct stat ts;
-            is_dir = stat(target.c_str(), &ts) == 0 && S_ISDIR(ts.st_mode);
-        }
-        out.is_link = is_link;
-        out.is_dir = is_dir && (!is_link || follow);
-        dir_st_known = by_lstat && !is_link && is_dir;
-        if (dir_st_known)
-            dir_st = st;
-        if (!last && !is_dir) {
-            error = ERROR_PATH_NOT_FOUND;
-            return false;
-        }
-    }
-    return true;
+    return walk_components(parts, drive, follow_last, out, error);
 }
 
 } // namespace w95
