@@ -27,6 +27,9 @@ add_library(w95 SHARED
   w95/resource/modules.cpp
   w95/user/msgbox.cpp
   w95/user/window.cpp
+  w95/user/window_class.cpp
+  w95/user/window_longs.cpp
+  w95/user/geometry.cpp
   w95/user/procedures.cpp
   w95/user/queue.cpp
   w95/user/paint.cpp
