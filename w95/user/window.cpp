@@ -202,6 +202,114 @@ std::string window_text(HWND handle) {
     return text;
 }
 
+namespace {
+
+// Where a new window goes: a child below its parent, or a top-level window
+// with its owner (the top-level window of the one given).
+struct NewWindowPlace {
+    Window* parent = nullptr;
+    HWND owner = nullptr;
+};
+
+// The place CreateWindowExA's `parent_or_owner` gives; false with the last
+// error set when a child has no parent or the owner is no window.
+bool place_new_window(DWORD style, HWND parent_or_owner, NewWindowPlace& place) {
+    if (style & WS_CHILD) {
+        place.parent = find_window(parent_or_owner);
+        if (!place.parent) {
+            set_last_error(ERROR_TLW_WITH_WSCHILD);
+            return false;
+        }
+    } else if (parent_or_owner) {
+        Window* o = checked_window(parent_or_owner);
+        if (!o)
+            return false;
+        place.owner = top_level_of(*o).handle;
+    }
+    return true;
+}
+
+// Overlapped windows get a caption, and a place and size when none is given
+// (CW_USEDEFAULT); any other window given CW_USEDEFAULT gets 0.
+void apply_default_frame(bool overlapped, DWORD& style, int& x, int& y, int& width, int& height) {
+    if (overlapped) {
+        style |= WS_CAPTION | WS_CLIPSIBLINGS;
+        if (x == CW_USEDEFAULT) {
+            x = GetSystemMetrics(SM_CXSCREEN) / 8;
+            y = GetSystemMetrics(SM_CYSCREEN) / 8;
+        }
+        if (width == CW_USEDEFAULT) {
+            width = GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
+            height = GetSystemMetrics(SM_CYSCREEN) * 3 / 4;
+        }
+    }
+    if (x == CW_USEDEFAULT)
+        x = y = 0;
+    if (width == CW_USEDEFAULT)
+        width = height = 0;
+}
+
+// Makes the window, hidden, and puts it in the table and the tree: last of
+// its parent's children, or at the top of the top-level windows.
+HWND add_new_window(const CREATESTRUCTA& cs, std::shared_ptr<const WindowClass> window_class,
+                    const NewWindowPlace& place) {
+    const DWORD style = static_cast<DWORD>(cs.style);
+    auto window = std::make_unique<Window>();
+    window->window_class = window_class;
+    window->proc = window_class->proc;
+    window->style = style & ~WS_VISIBLE;
+    window->ex_style = cs.dwExStyle;
+    window->rect = {cs.x, cs.y, cs.x + std::max(cs.cx, 0), cs.y + std::max(cs.cy, 0)};
+    window->owner = place.owner;
+    window->id = place.parent ? reinterpret_cast<UINT_PTR>(cs.hMenu) : 0;
+    window->instance = cs.hInstance;
+    window->extra.assign(static_cast<size_t>(window_class->window_extra), 0);
+    window->queue = current_queue_shared();
+    if (place.parent)
+        window->parent = place.parent->handle;
+    HWND handle = add_to_table(std::move(window));
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    if (place.parent)
+        place.parent->children.push_back(handle);
+    else
+        t.top_levels.push_back(handle);
+    return handle;
+}
+
+// WM_NCCREATE, WM_CREATE, then WM_SIZE and WM_MOVE.  False, with the window
+// gone and the last error set, when the window refuses to be created or is
+// destroyed on the way.
+bool send_creation_messages(HWND handle, CREATESTRUCTA& cs) {
+    if (!SendMessageA(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+        if (find_window(handle))
+            destroy_tree(handle);
+        set_last_error(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (!find_window(handle))
+        return false;
+    if (SendMessageA(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow(handle);
+        set_last_error(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    Window* raw = find_window(handle);
+    if (!raw)
+        return false;
+    const RECT client = client_area_in_window(*raw);
+    SendMessageA(handle, WM_SIZE, SIZE_RESTORED,
+                 MAKELPARAM(client.right - client.left, client.bottom - client.top));
+    if ((raw = find_window(handle)) != nullptr) {
+        const RECT c = client_area_in_window(*raw);
+        SendMessageA(handle, WM_MOVE, 0,
+                     MAKELPARAM(raw->rect.left + c.left, raw->rect.top + c.top));
+    }
+    return true;
+}
+
+} // namespace
+
 } // namespace w95
 
 using namespace w95;
@@ -218,60 +326,10 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWO
         set_last_error(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
-    Window* parent = nullptr;
-    HWND owner = nullptr;
-    if (style & WS_CHILD) {
-        parent = find_window(parent_or_owner);
-        if (!parent) {
-            set_last_error(ERROR_TLW_WITH_WSCHILD);
-            return nullptr;
-        }
-    } else if (parent_or_owner) {
-        Window* o = checked_window(parent_or_owner);
-        if (!o)
-            return nullptr;
-        owner = top_level_of(*o).handle;
-    }
-    if (!parent && !(style & WS_POPUP)) {
-        // Overlapped windows get a caption, and a place when none is given.
-        style |= WS_CAPTION | WS_CLIPSIBLINGS;
-        if (x == CW_USEDEFAULT) {
-            x = GetSystemMetrics(SM_CXSCREEN) / 8;
-            y = GetSystemMetrics(SM_CYSCREEN) / 8;
-        }
-        if (width == CW_USEDEFAULT) {
-            width = GetSystemMetrics(SM_CXSCREEN) * 3 / 4;
-            height = GetSystemMetrics(SM_CYSCREEN) * 3 / 4;
-        }
-    }
-    if (x == CW_USEDEFAULT)
-        x = y = 0;
-    if (width == CW_USEDEFAULT)
-        width = height = 0;
-
-    auto window = std::make_unique<Window>();
-    window->window_class = window_class;
-    window->proc = window_class->proc;
-    window->style = style & ~WS_VISIBLE;
-    window->ex_style = ex_style;
-    window->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
-    window->owner = owner;
-    window->id = parent ? reinterpret_cast<UINT_PTR>(menu) : 0;
-    window->instance = instance;
-    window->extra.assign(static_cast<size_t>(window_class->window_extra), 0);
-    window->queue = current_queue_shared();
-    Window* raw = window.get();
-    if (parent)
-        raw->parent = parent->handle;
-    HWND handle = add_to_table(std::move(window));
-    {
-        WindowTable& t = table();
-        std::lock_guard lock(t.mutex);
-        if (parent)
-            parent->children.push_back(handle);
-        else
-            t.top_levels.push_back(handle);
-    }
+    NewWindowPlace place;
+    if (!place_new_window(style, parent_or_owner, place))
+        return nullptr;
+    apply_default_frame(!place.parent && !(style & WS_POPUP), style, x, y, width, height);
 
     CREATESTRUCTA cs{};
     cs.lpCreateParams = param;
@@ -286,31 +344,11 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWO
     cs.lpszName = title;
     cs.lpszClass = class_name;
     cs.dwExStyle = ex_style;
-    if (!SendMessageA(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
-        if (find_window(handle))
-            destroy_tree(handle);
-        set_last_error(ERROR_INVALID_PARAMETER);
+    HWND handle = add_new_window(cs, window_class, place);
+    if (!send_creation_messages(handle, cs))
         return nullptr;
-    }
-    if (!find_window(handle))
-        return nullptr;
-    if (SendMessageA(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-        DestroyWindow(handle);
-        set_last_error(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    raw = find_window(handle);
-    if (!raw)
-        return nullptr;
-    const RECT client = client_area_in_window(*raw);
-    SendMessageA(handle, WM_SIZE, SIZE_RESTORED,
-                 MAKELPARAM(client.right - client.left, client.bottom - client.top));
-    if ((raw = find_window(handle)) != nullptr) {
-        const RECT c = client_area_in_window(*raw);
-        SendMessageA(handle, WM_MOVE, 0,
-                     MAKELPARAM(raw->rect.left + c.left, raw->rect.top + c.top));
-    }
-    if ((raw = find_window(handle)) != nullptr && !raw->is_child())
+    Window* raw = find_window(handle);
+    if (raw && !raw->is_child())
         publish_top_level_window(handle, raw->window_class->name, raw->text);
     if (style & WS_VISIBLE)
         ShowWindow(handle, SW_SHOWNORMAL);
