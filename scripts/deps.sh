@@ -60,23 +60,60 @@ failed() {
   exit 1
 }
 
-say "updating the package lists..."
-"${as_root[@]}" apt-get update -q >"$log" 2>&1 || failed "apt-get update"
-
-# apt-get's own output goes to the log; each package unpacked or set up is
-# shown as it happens, so a long installation is seen to move.
-say "downloading and installing (this can take a few minutes)..."
-set +e
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q \
-    -o Dpkg::Use-Pty=0 "${missing[@]}" 2>&1 | tee "$log" | {
-  while IFS= read -r line; do
+# Shows how apt gets on, from its own output and from its status lines
+# (APT::Status-Fd: "dlstatus:N:PERCENT:TEXT" while downloading,
+# "pmstatus:PACKAGE:PERCENT:TEXT" while unpacking and setting up): at most
+# one line a second and none that repeats the last, and after five quiet
+# seconds a line saying so, so a long installation is seen to move from start
+# to end.
+progress() {
+  local line text percent last="" shown=-1 shown_text="" quiet=0 status
+  while true; do
+    IFS= read -r -t 5 line
+    status=$?
+    if ((status > 128)); then
+      quiet=$((quiet + 5))
+      echo "deps:   ... still at work (${quiet} s since: ${last:-the start})"
+      continue
+    fi
+    ((status == 0)) || [[ -n $line ]] || break
+    quiet=0
+    percent=""
     case "$line" in
-      Get:*) echo "deps:   ${line:0:100}" ;;
-      "Setting up "*) echo "deps:   ${line%% (*}" ;;
-      "Need to get "*) echo "deps:   ${line}" ;;
+      dlstatus:*|pmstatus:*)
+        text=${line#*:}; text=${text#*:}
+        percent=${text%%:*}; text=${text#*:} ;;
+      pmerror:*) echo "deps:   error: ${line#pmerror:}"; continue ;;
+      Get:*|Hit:*|"Reading package lists"*|"Building dependency tree"*) text=${line:0:100} ;;
+      *) continue ;;
     esac
+    last=$text
+    ((SECONDS == shown)) || [[ $text == "$shown_text" ]] && continue
+    shown=$SECONDS shown_text=$text
+    if [[ -n $percent ]]; then
+      printf 'deps:   [%3.0f%%] %s\n' "$percent" "$text"
+    else
+      echo "deps:   $text"
+    fi
   done
 }
+
+# apt-get as root; its status lines go with its output to standard output.
+apt_get() {
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o Dpkg::Use-Pty=0 \
+    -o APT::Status-Fd=1 "$@" 2>&1
+}
+
+say "updating the package lists..."
+set +e
+apt_get update | tee -a "$log" | progress
+status=${PIPESTATUS[0]}
+set -e
+((status == 0)) || failed "apt-get update"
+
+say "downloading, unpacking and setting up (this can take a few minutes)..."
+set +e
+apt_get install -y "${missing[@]}" | tee -a "$log" | progress
 status=${PIPESTATUS[0]}
 set -e
 ((status == 0)) || failed "apt-get install"
