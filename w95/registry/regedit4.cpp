@@ -460,17 +460,7 @@ void describe_key(std::string& out, const RegistryKey& key, std::string& path) {
     out += '\n';
     for (const RegistryValue& v : key.values()) {
         out += "    ";
-        append_visible(out, v.name.empty() ? std::string_view("(Default)") : v.name);
-        out += "    ";
-        if (const char* name = type_name(v.type)) {
-            out += name;
-        } else {
-            char buf[24];
-            std::snprintf(buf, sizeof buf, "type 0x%x", static_cast<unsigned>(v.type));
-            out += buf;
-        }
-        out += "    ";
-        append_shown_data(out, v);
+        out += describe_registry_value(v);
         out += '\n';
     }
     for (const auto& sub : key.subkeys()) {
@@ -484,6 +474,22 @@ void describe_key(std::string& out, const RegistryKey& key, std::string& path) {
 }
 
 } // namespace
+
+std::string describe_registry_value(const RegistryValue& v) {
+    std::string out;
+    append_visible(out, v.name.empty() ? std::string_view("(Default)") : v.name);
+    out += "    ";
+    if (const char* name = type_name(v.type)) {
+        out += name;
+    } else {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "type 0x%x", static_cast<unsigned>(v.type));
+        out += buf;
+    }
+    out += "    ";
+    append_shown_data(out, v);
+    return out;
+}
 
 bool parse_regedit4(std::string_view text, RegistryTree& out, RegistryError& error) {
     RegistryTree tree;

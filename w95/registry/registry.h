@@ -119,6 +119,8 @@ std::string write_regedit4(const RegistryTree& tree);
 // their type; REG_SZ and REG_EXPAND_SZ are shown as text cut at the first
 // NUL, binary data as hex bytes.
 std::string describe_registry(const RegistryTree& tree);
+// One value as describe_registry() shows it: "NAME    TYPE    DATA".
+std::string describe_registry_value(const RegistryValue& value);
 
 // Reads and parses a registry file.  A missing file is an error here.
 bool load_registry_file(const std::string& path, RegistryTree& out, RegistryError& error);

@@ -1,5 +1,6 @@
 // installed.cpp: `w95 report`'s view of what an installation changed: INI
-// entries compared with a new machine's, and the Start menu's shortcuts.
+// entries compared with a new machine's, the pending renames, and the Start
+// menu's shortcuts.  `w95 diff` shows its changes with the same decoders.
 //
 // The INI files of a new machine are made afresh (Machine::create in a
 // temporary directory) each time, so the comparison follows whatever a new
@@ -99,10 +100,15 @@ Entries entries_of(const std::string& text) {
     return out;
 }
 
-// The INI files (upper-case name -> content) of the WINDOWS directory of a
-// machine made now with the usual options; empty when none can be made.
-std::map<std::string, std::string> new_machine_ini_files() {
-    std::map<std::string, std::string> files;
+bool is_ini_name(const std::string& name) {
+    const std::string u = upper(name);
+    return u.size() > 4 && u.compare(u.size() - 4, 4, ".INI") == 0;
+}
+
+// The INI files of the WINDOWS directory of a machine made now with the
+// usual options; empty when none can be made.
+IniFiles new_machine_ini_files() {
+    IniFiles files;
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
     std::string pattern = (base / "w95-report-XXXXXX").string();
@@ -115,10 +121,9 @@ std::map<std::string, std::string> new_machine_ini_files() {
              std::filesystem::directory_iterator(dir + "/m/drive_c/WINDOWS", ec)) {
             const std::string name = item.path().filename().string();
             std::string content;
-            if (item.is_regular_file() && upper(name).size() > 4 &&
-                upper(name).substr(upper(name).size() - 4) == ".INI" &&
+            if (item.is_regular_file() && is_ini_name(name) &&
                 read_host_file(item.path().string(), content))
-                files[upper(name)] = content;
+                files[upper(name)] = {name, content};
         }
     }
     std::filesystem::remove_all(dir, ec);
@@ -127,57 +132,86 @@ std::map<std::string, std::string> new_machine_ini_files() {
 
 } // namespace
 
-void print_ini_changes(std::FILE* out) {
+IniFiles windows_ini_files() {
     const std::string windows = Machine::current().windows_dir();
-    std::fprintf(out, "INI entries that differ from a new machine (%s)\n", windows.c_str());
-    const std::map<std::string, std::string> fresh = new_machine_ini_files();
-    std::vector<std::string> names = list_names(windows, "*.INI", false);
-    for (const auto& [name, content] : fresh) {
-        const bool present = std::any_of(names.begin(), names.end(),
-                                         [&](const std::string& n) { return upper(n) == name; });
-        if (!present)
-            names.push_back(name); // removed since: all its entries are gone
-    }
+    IniFiles files;
+    for (const std::string& name : list_names(windows, "*.INI", false))
+        if (std::optional<std::string> content = read_machine_file(windows + "\\" + name))
+            files[upper(name)] = {name, *content};
+    return files;
+}
+
+void print_ini_changes(std::FILE* out) {
+    std::fprintf(out, "INI entries that differ from a new machine (%s)\n",
+                 Machine::current().windows_dir().c_str());
+    if (print_ini_differences(out, new_machine_ini_files(), windows_ini_files()) == 0)
+        std::fprintf(out, "  (none)\n");
+}
+
+int print_ini_differences(std::FILE* out, const IniFiles& before_files, const IniFiles& now_files) {
+    std::vector<std::string> ids;
+    for (const auto& [id, file] : now_files)
+        ids.push_back(id);
+    for (const auto& [id, file] : before_files)
+        if (!now_files.count(id))
+            ids.push_back(id); // removed since: all its entries are gone
     int shown = 0;
-    for (const std::string& name : names) {
-        if (upper(name) == "WININIT.INI")
+    for (const std::string& id : ids) {
+        if (id == "WININIT.INI")
             continue;
-        const std::optional<std::string> now = read_machine_file(windows + "\\" + name);
-        const auto was_it = fresh.find(upper(name));
-        const Entries current = entries_of(now.value_or(""));
-        const Entries before = entries_of(was_it == fresh.end() ? "" : was_it->second);
-        if (!now) {
-            std::fprintf(out, "  %s: removed\n", name.c_str());
+        const auto now = now_files.find(id);
+        const auto was = before_files.find(id);
+        if (now == now_files.end()) {
+            std::fprintf(out, "  %s: removed\n", was->second.name.c_str());
             ++shown;
             continue;
         }
+        const char* name = now->second.name.c_str();
+        const Entries current = entries_of(now->second.content);
+        const Entries before = entries_of(was == before_files.end() ? "" : was->second.content);
         for (const Entry& e : current.list) {
-            const std::string id = ascii_lower(e.section) + "\n" + ascii_lower(e.key);
-            auto old = before.index.find(id);
+            const std::string key = ascii_lower(e.section) + "\n" + ascii_lower(e.key);
+            auto old = before.index.find(key);
             if (old == before.index.end()) {
-                std::fprintf(out, "  %s [%s] %s=%s   (added)\n", name.c_str(), e.section.c_str(),
+                std::fprintf(out, "  %s [%s] %s=%s   (added)\n", name, e.section.c_str(),
                              e.key.c_str(), e.value.c_str());
                 ++shown;
             } else if (before.list[old->second].value != e.value) {
-                std::fprintf(out, "  %s [%s] %s=%s   (was \"%s\")\n", name.c_str(),
-                             e.section.c_str(), e.key.c_str(), e.value.c_str(),
+                std::fprintf(out, "  %s [%s] %s=%s   (was \"%s\")\n", name, e.section.c_str(),
+                             e.key.c_str(), e.value.c_str(),
                              before.list[old->second].value.c_str());
                 ++shown;
             }
         }
         for (const Entry& e : before.list) {
             if (!current.index.count(ascii_lower(e.section) + "\n" + ascii_lower(e.key))) {
-                std::fprintf(out, "  %s [%s] %s=%s   (removed)\n", name.c_str(), e.section.c_str(),
+                std::fprintf(out, "  %s [%s] %s=%s   (removed)\n", name, e.section.c_str(),
                              e.key.c_str(), e.value.c_str());
                 ++shown;
             }
         }
     }
-    if (shown == 0)
-        std::fprintf(out, "  (none)\n");
+    return shown;
 }
 
-namespace {
+std::vector<std::string> rename_lines(const std::string& wininit_text) {
+    std::vector<std::string> lines;
+    const IniDocument doc = IniDocument::parse(wininit_text);
+    if (const IniDocument::Section* rename = doc.find_section("Rename"))
+        for (const IniDocument::Line& line : rename->body)
+            if (!IniDocument::is_comment_or_blank(line.text))
+                lines.push_back(line.text);
+    return lines;
+}
+
+std::string describe_rename_line(const std::string& line) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos && lstrcmpiA(line.substr(0, eq).c_str(), "NUL") == 0)
+        return "delete " + line.substr(eq + 1);
+    if (eq != std::string::npos)
+        return "replace " + line.substr(0, eq) + " with " + line.substr(eq + 1);
+    return "(not understood) " + line;
+}
 
 // The Start menu folder: the shell folder the registry names, else the
 // usual place.
@@ -200,56 +234,63 @@ std::string start_menu_folder() {
     return Machine::current().windows_dir() + "\\Start Menu";
 }
 
-void print_shortcuts_below(std::FILE* out, const std::string& dir, const std::string& shown_as,
-                           int& count) {
-    for (const std::string& name : list_names(dir, "*.LNK", false)) {
-        ++count;
-        const std::string path = dir + "\\" + name;
-        std::fprintf(out, "  %s%s\n", shown_as.c_str(), name.c_str());
-        const std::optional<std::string> bytes = read_machine_file(path);
-        ShellLinkData link;
-        std::string error;
-        if (!bytes) {
-            std::fprintf(out, "      (cannot be read)\n");
-            continue;
-        }
-        if (!decode_shell_link(*bytes, link, error)) {
-            std::fprintf(out, "      (not a usable shortcut: %s)\n", error.c_str());
-            continue;
-        }
-        std::string target = link.target;
-        if (target.empty() && !link.relative_path.empty()) {
-            char full[MAX_PATH];
-            const std::string joined = dir + "\\" + link.relative_path;
-            const DWORD n = GetFullPathNameA(joined.c_str(), MAX_PATH, full, nullptr);
-            target = n > 0 && n < MAX_PATH ? full : link.relative_path;
-        }
-        const bool exists =
-            !target.empty() && GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-        std::fprintf(out, "      target:            %s%s\n", target.c_str(),
-                     target.empty() ? "(none)"
-                     : exists       ? ""
-                                    : "   (missing)");
-        std::fprintf(out, "      arguments:         %s\n", link.arguments.c_str());
-        std::fprintf(out, "      working directory: %s\n", link.working_dir.c_str());
-        if (!link.description.empty())
-            std::fprintf(out, "      description:       %s\n", link.description.c_str());
-        if (!link.icon_location.empty())
-            std::fprintf(out, "      icon:              %s,%d\n", link.icon_location.c_str(),
-                         link.icon_index);
+namespace {
+
+// The fields of one shortcut file, one line each, or why it is unusable.
+std::string describe_shortcut(const std::string& dir, const std::string& path) {
+    const std::optional<std::string> bytes = read_machine_file(path);
+    ShellLinkData link;
+    std::string error;
+    if (!bytes)
+        return "      (cannot be read)\n";
+    if (!decode_shell_link(*bytes, link, error))
+        return "      (not a usable shortcut: " + error + ")\n";
+    std::string target = link.target;
+    if (target.empty() && !link.relative_path.empty()) {
+        char full[MAX_PATH];
+        const std::string joined = dir + "\\" + link.relative_path;
+        const DWORD n = GetFullPathNameA(joined.c_str(), MAX_PATH, full, nullptr);
+        target = n > 0 && n < MAX_PATH ? full : link.relative_path;
     }
+    const bool exists =
+        !target.empty() && GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::string text = "      target:            " + target +
+                       (target.empty() ? "(none)"
+                        : exists       ? ""
+                                       : "   (missing)") +
+                       "\n";
+    text += "      arguments:         " + link.arguments + "\n";
+    text += "      working directory: " + link.working_dir + "\n";
+    if (!link.description.empty())
+        text += "      description:       " + link.description + "\n";
+    if (!link.icon_location.empty())
+        text += "      icon:              " + link.icon_location + "," +
+                std::to_string(link.icon_index) + "\n";
+    return text;
+}
+
+void collect_shortcuts_below(const std::string& dir, const std::string& shown_as,
+                             std::vector<std::pair<std::string, std::string>>& out) {
+    for (const std::string& name : list_names(dir, "*.LNK", false))
+        out.emplace_back(shown_as + name, describe_shortcut(dir, dir + "\\" + name));
     for (const std::string& sub : list_names(dir, "*", true))
-        print_shortcuts_below(out, dir + "\\" + sub, shown_as + sub + "\\", count);
+        collect_shortcuts_below(dir + "\\" + sub, shown_as + sub + "\\", out);
 }
 
 } // namespace
 
+std::vector<std::pair<std::string, std::string>> start_menu_shortcuts() {
+    std::vector<std::pair<std::string, std::string>> shortcuts;
+    collect_shortcuts_below(start_menu_folder(), "", shortcuts);
+    return shortcuts;
+}
+
 void print_start_menu_shortcuts(std::FILE* out) {
-    const std::string folder = start_menu_folder();
-    std::fprintf(out, "Shortcuts in %s\n", folder.c_str());
-    int count = 0;
-    print_shortcuts_below(out, folder, "", count);
-    if (count == 0)
+    std::fprintf(out, "Shortcuts in %s\n", start_menu_folder().c_str());
+    const auto shortcuts = start_menu_shortcuts();
+    for (const auto& [name, fields] : shortcuts)
+        std::fprintf(out, "  %s\n%s", name.c_str(), fields.c_str());
+    if (shortcuts.empty())
         std::fprintf(out, "  (none)\n");
 }
 

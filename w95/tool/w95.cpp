@@ -491,14 +491,7 @@ int cmd_report(const std::vector<std::string>& args) {
     for (DWORD at = 0; at < n && section[at];) {
         std::string line(&section[at]);
         at += static_cast<DWORD>(line.size()) + 1;
-        size_t eq = line.find('=');
-        if (eq != std::string::npos && lstrcmpiA(line.substr(0, eq).c_str(), "NUL") == 0)
-            std::printf("  delete %s\n", line.substr(eq + 1).c_str());
-        else if (eq != std::string::npos)
-            std::printf("  replace %s with %s\n", line.substr(0, eq).c_str(),
-                        line.substr(eq + 1).c_str());
-        else
-            std::printf("  (not understood) %s\n", line.c_str());
+        std::printf("  %s\n", describe_rename_line(line).c_str());
     }
 
     std::printf("\n");
