@@ -2,7 +2,7 @@
 # The main job: builds the program, lays out the sample distribution with the
 # built program beside it, creates a fresh simulated machine with that
 # distribution in drive D:, runs the setup program on it unattended, and
-# shows the machine afterwards.
+# shows what the run changed in the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -23,6 +23,8 @@ echo "== The sample script as the setup program reads it (infview D:\\SETUP.INF 
 build/infview 'D:\SETUP.INF' Mfg
 build/infview 'D:\SETUP.INF' 'Display Tools Viewer'
 
+build/w95 snapshot before-setup >/dev/null
+
 echo
 echo "== Setup, unattended (D:\\INSTALL.EXE /f /nr), headless; a picture of each page"
 pages=out/pages
@@ -39,8 +41,8 @@ W95_DISPLAY=none W95_CWD='D:\' W95_SCRIPT="$PWD/$pages/script.txt" \
 echo "setup ended with status $status; pages shown: $(cd "$pages" && ls page-*.png | tr '\n' ' ')"
 
 echo
-echo "== The machine afterwards"
-build/w95 report 'C:\'
+echo "== What Setup changed (w95 diff before-setup; w95 report shows the whole machine)"
+build/w95 diff before-setup
 
 echo
 echo "== The programs the run started, in order (C:\\WINDOWS\\TEMP\\RUNLOG.TXT, kept by the sample programs)"

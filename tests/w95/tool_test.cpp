@@ -263,4 +263,151 @@ TEST_F(ToolTest, HelpForEveryVerb) {
     EXPECT_NE(W95("help new").out.find("--allow HOSTPATH"), std::string::npos);
 }
 
+// ---- snapshot and diff ----
+
+// Sets a value under HKLM\SOFTWARE\Test (or a subkey); a null data removes it.
+void SetTestValue(const char* subkey, const char* name, DWORD type, const std::string* data) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    if (data)
+        EXPECT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data->data()),
+                                 static_cast<DWORD>(data->size())),
+                  ERROR_SUCCESS);
+    else
+        EXPECT_EQ(RegDeleteValueA(key, name), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// A run between the snapshot and the diff adds, changes and removes a file,
+// a registry value and an INI entry, adds and removes a key, and schedules a
+// rename; the diff shows each once, decoded, and nothing that stayed.
+TEST_F(ToolTest, DiffShowsWhatChangedSinceTheSnapshot) {
+    const std::string text_old("old\0", 4), text_new("new\0", 4), text_kept("kept\0", 5);
+    const std::string seven("\7\0\0\0", 4), bytes("\1\2", 2), w("w\0", 2), v("v\0", 2);
+    WriteHost(HostC("C:\\KEEP.TXT"), "same");
+    WriteHost(HostC("C:\\CHANGE.TXT"), "before");
+    WriteHost(HostC("C:\\GONE.TXT"), "gone");
+    SetTestValue("SOFTWARE\\Test", "Kept", REG_SZ, &text_kept);
+    SetTestValue("SOFTWARE\\Test", "Changed", REG_SZ, &text_old);
+    SetTestValue("SOFTWARE\\Test", "Gone", REG_DWORD, &seven);
+    SetTestValue("SOFTWARE\\Test\\OldKey", "W", REG_SZ, &w);
+    ASSERT_TRUE(WritePrivateProfileStringA("Test", "Kept", "1", "WIN.INI"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Test", "Changed", "old", "WIN.INI"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Test", "Gone", "x", "WIN.INI"));
+    ToolRun snap = W95("snapshot before");
+    ASSERT_EQ(snap.status, 0) << snap.out;
+    // Nothing changed yet: each of the five sections says so.
+    const std::string unchanged = W95("diff before").out;
+    size_t nones = 0;
+    for (size_t at = unchanged.find("  (none)\n"); at != std::string::npos;
+         at = unchanged.find("  (none)\n", at + 1))
+        ++nones;
+    EXPECT_EQ(nones, 5u) << unchanged;
+
+    WriteHost(HostC("C:\\NEW\\ADDED.TXT"), "added");
+    WriteHost(HostC("C:\\CHANGE.TXT"), "after!"); // the same size
+    ASSERT_TRUE(DeleteFileA("C:\\GONE.TXT"));
+    SetTestValue("SOFTWARE\\Test", "Added", REG_BINARY, &bytes);
+    SetTestValue("SOFTWARE\\Test", "Changed", REG_SZ, &text_new);
+    SetTestValue("SOFTWARE\\Test", "Gone", REG_DWORD, nullptr);
+    SetTestValue("SOFTWARE\\Test\\NewKey", "V", REG_SZ, &v);
+    ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Test\\OldKey"), ERROR_SUCCESS);
+    ASSERT_TRUE(WritePrivateProfileStringA("Test", "Added", "1", "WIN.INI"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Test", "Changed", "new", "WIN.INI"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Test", "Gone", nullptr, "WIN.INI"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Rename", "NUL", "C:\\OLD.DLL", "WININIT.INI"));
+
+    ToolRun diff = W95("diff before");
+    ASSERT_EQ(diff.status, 0) << diff.out;
+    for (const char* expected : {
+             "Changes since snapshot before (taken ",
+             "  added    C:\\NEW\\   (folder)\n",
+             "  added    C:\\NEW\\ADDED.TXT   5 bytes, hash ",
+             "  changed  C:\\CHANGE.TXT   6 -> 6 bytes, hash ",
+             "  removed  C:\\GONE.TXT   4 bytes, hash ",
+             "Pending at the next start (WININIT.INI [Rename])\n  added    delete C:\\OLD.DLL\n\n",
+             "  WIN.INI [Test] Added=1   (added)\n",
+             "  WIN.INI [Test] Changed=new   (was \"old\")\n",
+             "  WIN.INI [Test] Gone=x   (removed)\n",
+             "  HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\n"
+             "    ~ Changed    REG_SZ    new\n"
+             "      was: Changed    REG_SZ    old\n"
+             "    + Added    REG_BINARY    01 02\n"
+             "    - Gone    REG_DWORD    0x00000007 (7)\n",
+             "  HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\NewKey   (key added)\n    + V    REG_SZ    v\n",
+             "  HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\OldKey   (key removed)\n    - W    REG_SZ    "
+             "w\n",
+         }) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(diff.out.find(expected), std::string::npos) << diff.out;
+    }
+    for (const char* absent : {"KEEP.TXT", "Kept", "C:\\WINDOWS\\SYSTEM.INI"}) {
+        SCOPED_TRACE(absent);
+        EXPECT_EQ(diff.out.find(absent), std::string::npos) << diff.out;
+    }
+}
+
+// FNV-1a, as the snapshot's last line sums the file.
+std::string SnapshotSum(const std::string& body) {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : body) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+TEST_F(ToolTest, DiffRefusesAnUnknownOrDamagedSnapshot) {
+    ASSERT_EQ(W95("snapshot good").status, 0);
+    const std::string folder = machine_ + "/state/snapshots/";
+    const std::string good = ReadHost(folder + "good.snap");
+    ASSERT_FALSE(good.empty());
+    std::string changed = good;
+    changed.replace(changed.find("C:\\WINDOWS"), 10, "C:\\WINDOWZ");
+    // A registry that does not parse, under a sum that matches.
+    std::string body = good.substr(0, good.rfind("end "));
+    body.replace(body.find("REGEDIT4"), 8, "REGEDIT9");
+    const std::string bad_registry = body + "end " + SnapshotSum(body) + "\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* why;
+    } cases[] = {
+        {"cut in half", good.substr(0, good.size() / 2), "the file was cut"},
+        {"a byte changed", changed, "the file was changed"},
+        {"empty", "", "does not begin with"},
+        {"another kind of file", "REGEDIT4\r\n", "does not begin with"},
+        {"a registry that does not parse", bad_registry, "its registry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteHost(folder + "bad.snap", c.content);
+        ToolRun r = W95("diff bad");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("w95 diff: snapshot 'bad' is damaged"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.why), std::string::npos) << r.out;
+    }
+    ToolRun list = W95("snapshot");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("bad  (damaged)\ngood  taken "), std::string::npos) << list.out;
+
+    ToolRun unknown = W95("diff other");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.out.find("no snapshot named 'other'"), std::string::npos) << unknown.out;
+    struct Bad {
+        const char* args;
+        int status;
+    } bad[] = {{"diff", 2},           {"diff a b", 2},         {"snapshot a b", 2},
+               {"snapshot ../up", 2}, {"snapshot .hidden", 2}, {"diff ../good", 1}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.args);
+        EXPECT_EQ(W95(b.args).status, b.status);
+    }
+    EXPECT_EQ(W95("diff good").status, 0) << "the good one still works";
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "../process/startup.h"
 #include "../registry/registry.h"
 #include "installed.h"
+#include "snapshot.h"
 
 #include <windows.h>
 
@@ -51,6 +52,8 @@ const char kUsage[] = "usage: w95 [--machine DIR] VERB [ARGS]\n"
                       "                      show or change the disks in the removable drives\n"
                       "  uninstall [NAME]    list the programs that can be removed, or remove one\n"
                       "                      as the list of removable programs does\n"
+                      "  snapshot NAME       record the machine's state; diff NAME shows what\n"
+                      "                      changed since\n"
                       "  help [VERB]         show help for a verb\n"
                       "\n"
                       "'w95 VERB --help' shows the options of a verb.\n";
@@ -788,6 +791,8 @@ int main(int argc, char** argv) {
                                : args[1] == "shot"      ? kShotUsage
                                : args[1] == "disk"      ? kDiskUsage
                                : args[1] == "uninstall" ? kUninstallUsage
+                               : args[1] == "snapshot"  ? kSnapshotUsage
+                               : args[1] == "diff"      ? kDiffUsage
                                                         : kUsage;
             std::fputs(help, stdout);
             return 0;
@@ -813,5 +818,9 @@ int main(int argc, char** argv) {
         return cmd_disk(args);
     if (verb == "uninstall")
         return cmd_uninstall(args);
+    if (verb == "snapshot")
+        return cmd_snapshot(args);
+    if (verb == "diff")
+        return cmd_diff(args);
     return usage_error(("unknown verb '" + verb + "'").c_str());
 }
