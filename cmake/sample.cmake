@@ -89,7 +89,7 @@ if(MINGW_WINDRES AND MINGW_LD)
 
   # The plain files of the two disks and the setup program.
   set(_copied)
-  foreach(_file SETUP.INF README.TXT)
+  foreach(_file SETUP.INF README.TXT README.RTF)
     add_custom_command(OUTPUT ${_d1}/${_file}
       COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/samples/disk1/${_file} ${_d1}/${_file}
       DEPENDS ${CMAKE_SOURCE_DIR}/samples/disk1/${_file} VERBATIM)

@@ -12,6 +12,7 @@
 #include "../registry/registry.h"
 #include "installed.h"
 #include "snapshot.h"
+#include "system_programs.h"
 
 #include <windows.h>
 
@@ -88,7 +89,9 @@ const char kNewUsage[] =
     "\n"
     "Creates a fresh machine in DIR: machine.ini, drive C: (drive_c/) with the\n"
     "Windows 95 directory tree, WIN.INI and SYSTEM.INI, and a registry holding\n"
-    "the usual values of a new installation.\n"
+    "the usual values of a new installation.  The text viewer built beside w95\n"
+    "(NOTEPAD.EXE) is placed where the registry says text and rich-text files\n"
+    "open (C:\\WINDOWS\\NOTEPAD.EXE, C:\\Program Files\\Accessories\\WORDPAD.EXE).\n"
     "\n"
     "options:\n"
     "  --adapter TEXT        description of the installed display adapter\n"
@@ -279,16 +282,18 @@ int cmd_new(const std::vector<std::string>& args) {
     // The programs built with this command (install.exe beside it) may run.
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string tool_dir;
     if (n > 0) {
         const std::string exe(self, static_cast<size_t>(n));
-        options.host_programs.insert(options.host_programs.begin(),
-                                     exe.substr(0, std::max<size_t>(exe.rfind('/'), 1)));
+        tool_dir = exe.substr(0, std::max<size_t>(exe.rfind('/'), 1));
+        options.host_programs.insert(options.host_programs.begin(), tool_dir);
     }
     std::string error;
     if (!Machine::create(dir, options, error)) {
         std::fprintf(stderr, "w95 new: %s\n", error.c_str());
         return 1;
     }
+    place_system_programs(dir, tool_dir);
     std::printf("created machine %s\n", dir.c_str());
     return 0;
 }
