@@ -10,7 +10,8 @@
 # repository after `scripts/demo.sh` (its folders linked, `build` naming the
 # build, `out/dist` laid out as the demo lays it out, and `docs/` and `out/`
 # fresh, so nothing a block writes reaches the real tree).  Runs are
-# headless (no DISPLAY, W95_DISPLAY=none) and start with no W95_MACHINE.
+# headless (no DISPLAY, W95_DISPLAY=none), start with no W95_MACHINE, and
+# have a TMPDIR of their own (what mktemp makes goes with the scratch folder).
 #
 # A block can be marked by an HTML comment on the line just before its fence
 # (a reader of the rendered README does not see it); use them sparingly:
@@ -45,7 +46,7 @@ done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/readme-run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 tree=$scratch/tree
-mkdir -p "$tree/docs" "$tree/out/dist" "$scratch/blocks"
+mkdir -p "$tree/docs" "$tree/out/dist" "$scratch/blocks" "$scratch/tmp"
 for entry in "$root"/* "$root"/.[!.]*; do
   name=$(basename "$entry")
   case "$name" in
@@ -94,7 +95,8 @@ for info in $(ls "$scratch/blocks"/*.info 2>/dev/null | sort -V); do
   [[ $mark == display ]] && keep_display=(DISPLAY="${DISPLAY:-}")
   start=$SECONDS
   (cd "$tree" && env -u DISPLAY -u W95_MACHINE -u W95_SCRIPT -u W95_CWD W95_DISPLAY=none \
-      "${keep_display[@]}" bash -e -o pipefail "$block") >"$scratch/blocks/$n.log" 2>&1 </dev/null
+      TMPDIR="$scratch/tmp" "${keep_display[@]}" bash -e -o pipefail "$block") \
+      >"$scratch/blocks/$n.log" 2>&1 </dev/null
   status=$?
   ran=$((ran + 1))
   if ((status == 0)); then
