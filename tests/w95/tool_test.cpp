@@ -49,11 +49,18 @@ TEST_F(ToolTest, BootCarriesOutRenameLines) {
     WriteHost(HostC("C:\\WINDOWS\\wininit.ini"), "[Rename]\r\n"
                                                  "C:\\WINDOWS\\SYSTEM\\KVX.DRV=C:\\KVX.DRV\r\n"
                                                  "NUL=C:\\KORVEX~1\\SETUP.EXE\r\n"
+                                                 "NUL=C:\\KORVEX~1\\KVSWITCH.DL\r\n"
                                                  "C:\\WINDOWS\\GONE.DLL=C:\\NOSUCH.DLL\r\n"
                                                  "[Other]\r\nkept=1\r\n");
     ToolRun r = W95("boot");
     EXPECT_EQ(r.status, 1) << r.out; // one line could not be carried out
     EXPECT_NE(r.out.find("FAILED: C:\\WINDOWS\\GONE.DLL=C:\\NOSUCH.DLL"), std::string::npos)
+        << r.out;
+    // A file to delete that is not there is said, not counted as done.
+    EXPECT_NE(r.out.find("not there: NUL=C:\\KORVEX~1\\KVSWITCH.DL"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("start-up: 2 rename lines carried out, 1 file to delete not there, 1 "
+                         "failed"),
+              std::string::npos)
         << r.out;
     EXPECT_EQ(ReadHost(HostC("C:\\WINDOWS\\SYSTEM\\KVX.DRV")), "new driver");
     EXPECT_FALSE(HostExists(HostC("C:\\KVX.DRV")));

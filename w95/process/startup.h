@@ -12,12 +12,14 @@ namespace w95 {
 struct StartupLine {
     std::string line;
     std::string failure; // empty when the line was carried out
+    bool absent = false; // a NUL= line whose file was not there: nothing to do
 };
 
 struct StartupReport {
     std::vector<StartupLine> lines;
     bool section_emptied = true; // false when [Rename] could not be emptied
-    int done() const;
+    int done() const;            // carried out (a file deleted, moved)
+    int absent() const;          // files to delete that were not there
     int failed() const;
 };
 

@@ -116,8 +116,9 @@ const char kBootUsage[] =
     "Does what Windows does when it next starts: carries out the [Rename]\n"
     "section of C:\\WINDOWS\\WININIT.INI line by line (target=source moves\n"
     "source onto target, replacing it; NUL=path deletes the file), reports each\n"
-    "line it could not carry out, then empties the section.  Exit status 1 when\n"
-    "a line failed.\n";
+    "line it could not carry out and each file to delete that was not there,\n"
+    "then empties the section.  Exit status 1 when a line failed (a file to\n"
+    "delete that is not there is no failure).\n";
 
 const char kRunUsage[] =
     "usage: w95 run PROGRAM [ARGS...]\n"
