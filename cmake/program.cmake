@@ -1,6 +1,7 @@
 # The setup program's own sources, the same for both builds.
 set(SETUP_CORE_SOURCES
   control/text.cpp
+  control/renames.cpp
   control/install.cpp
   script/inf.cpp
   script/compont.cpp
@@ -29,7 +30,7 @@ target_compile_options(setupcore PRIVATE ${SETUP_WARNINGS})
 
 # The setup services library, SVCLIB32.DLL on both systems, linked at load
 # time and found beside the program.
-add_library(svclib32 SHARED svclib/svclib.cpp control/text.cpp)
+add_library(svclib32 SHARED svclib/svclib.cpp control/text.cpp control/renames.cpp)
 target_include_directories(svclib32 PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(svclib32 PRIVATE ${SETUP_WARNINGS})
 set_target_properties(svclib32 PROPERTIES OUTPUT_NAME SVCLIB32 PREFIX "" SUFFIX ".DLL"

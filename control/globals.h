@@ -112,11 +112,17 @@ void JoinDirAndName(const char* dir, const char* name, char* out, int size);
 
 enum RenameOperation { RENAME_BEGIN = 0, RENAME_ADD = 1, RENAME_END = 2 };
 
-/* Begin, add to or end the edit of [Rename] in wininit.ini. */
+/* Begin, add to or end the edit of [Rename] in wininit.ini.  A line that
+ * is already pending (the same operation on the same files, in any of their
+ * names) is not added again. */
 int EditRenameSection(int operation, const char* line);
 int BeginRenameEdit(void);
 int AddRenameLine(const char* line);
 int EndRenameEdit(void);
+/* The file at path has just been installed: every pending line that would
+ * delete, replace or move it away at the next start is taken out (and the
+ * copy that waited to replace it deleted).  1 when a line went, else 0. */
+int CancelRenameLines(const char* path);
 /* 1 when a disk is in drive A:, else 0. */
 int DiskInDriveA(void);
 /* Asks the user to take the disk out of drive A: before the restart. */

@@ -9,6 +9,7 @@
 #include "control/globals.h"
 
 #include "control/errors.h"
+#include "control/renames.h"
 #include "control/text.h"
 #include "system/registry.h"
 
@@ -167,6 +168,9 @@ static int BeginEdit(void) {
 static int AddLine(const char* line) {
     if (!RenameCursor || !line)
         return 0;
+    /* A second copy of a pending line would do the same twice. */
+    if (RenameLinePending(RenameBuffer, line))
+        return 1;
     size_t length = strlen(line);
     size_t used = (size_t)(RenameCursor - RenameBuffer);
     if (used + length + 2 > RENAME_BUFFER_SIZE) /* the line, its NUL and the final NUL */
@@ -207,6 +211,19 @@ int AddRenameLine(const char* line) {
 
 int EndRenameEdit(void) {
     return EditRenameSection(RENAME_END, NULL);
+}
+
+int CancelRenameLines(const char* path) {
+    BeginEdit();
+    if (DropRenameLinesFor(RenameBuffer, path) == 0) {
+        RenameCursor = NULL; /* nothing changed: the file stays as it is */
+        return 0;
+    }
+    RenameCursor = RenameBuffer;
+    while (*RenameCursor != '\0')
+        RenameCursor += strlen(RenameCursor) + 1;
+    EndEdit();
+    return 1;
 }
 
 /* ---- Before a restart ---- */

@@ -36,6 +36,7 @@
 
 #include "control/errors.h"
 #include "control/globals.h"
+#include "control/renames.h"
 #include "control/svclib.h"
 #include "control/text.h"
 #include "prompts/errdlgs.h"
@@ -550,6 +551,20 @@ static int InstallAtDriveRoot(char* sourceDir, const char* destDir, const char* 
     return STATUS_OK;
 }
 
+/* Deletes the file at path when Windows next starts.  The line names the
+ * full path: the current directory of this run means nothing then. */
+static void DeleteAtNextStart(const char* path) {
+    char full[PATH_BUFFER];
+    char line[PATH_BUFFER + 8];
+
+    if (!FullRenamePath(path, full, sizeof full))
+        return;
+    FormatText(line, sizeof line, "NUL=%s", full);
+    EditRenameSection(RENAME_BEGIN, NULL);
+    EditRenameSection(RENAME_ADD, line);
+    EditRenameSection(RENAME_END, NULL);
+}
+
 int InstallOneFile(char* sourceDir, const char* destDir, const char* currentDir, const char* name,
                    int install) {
     char path[PATH_BUFFER];
@@ -569,13 +584,8 @@ int InstallOneFile(char* sourceDir, const char* destDir, const char* currentDir,
         FormatText(path, sizeof path, "%s\\%s", destDir, name);
         /* A file in use goes at the next start of Windows, not never. */
         if (!DeleteFileA(path) && GetLastError() != ERROR_FILE_NOT_FOUND &&
-            GetLastError() != ERROR_PATH_NOT_FOUND) {
-            char line[PATH_BUFFER + 8];
-            FormatText(line, sizeof line, "NUL=%s", path);
-            EditRenameSection(RENAME_BEGIN, NULL);
-            EditRenameSection(RENAME_ADD, line);
-            EditRenameSection(RENAME_END, NULL);
-        }
+            GetLastError() != ERROR_PATH_NOT_FOUND)
+            DeleteAtNextStart(path);
         return STATUS_OK;
     }
 
@@ -593,7 +603,15 @@ int InstallOneFile(char* sourceDir, const char* destDir, const char* currentDir,
                                 tempName, sizeof tempName);
         result = DropTempFile(result, destDir, tempName);
     }
-    if (result != 0 && !(result & SOURCE_NOT_FOUND))
+    if (result == 0) {
+        /* An older pending delete or rename must not undo this file. */
+        char full[PATH_BUFFER];
+        FormatText(path, sizeof path, "%s\\%s", destDir, name);
+        if (FullRenamePath(path, full, sizeof full))
+            CancelRenameLines(full);
+        return STATUS_OK;
+    }
+    if (!(result & SOURCE_NOT_FOUND))
         result = InstallAtDriveRoot(sourceDir, destDir, name);
     return result;
 }

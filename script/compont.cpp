@@ -17,11 +17,13 @@
 #include "script/compont.h"
 
 #include "control/errors.h"
+#include "control/renames.h"
 #include "control/svclib.h"
 #include "control/text.h"
 #include "engine/filecopy.h"
 #include "prompts/depend.h"
 #include "script/inf.h"
+#include "wizard/utils.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -249,31 +251,84 @@ Component* NextInWalk(Component* node) {
 
 /* ---- Restart-time deletions ---- */
 
-/* Schedules every file of the listed copy sections for deletion at the next
- * start of Windows ("NUL=dir\file" lines in [Rename]).  Always 0. */
-int ScheduleRestartDeletes(const char* list, const char* path) {
+/* The longest file name a list of files to delete may hold. */
+#define DELETE_NAME_LIMIT 13
+/* "Setup cannot delete %s at the next start: its name is too long." */
+#define IDS_DELETE_NAME_TOO_LONG 2103
+#define IDS_ERROR_CAPTION 2028
+
+/* A name that cannot be scheduled whole is said once and left alone: a cut
+ * name could be the name of another file, one the run has just installed. */
+static void ReportNameTooLong(const char* name) {
+    char format[NAME_BUFFER];
+    char text[2 * NAME_BUFFER];
+
+    if (LoadStringA(ResourceModule, IDS_DELETE_NAME_TOO_LONG, format, sizeof format) <= 0)
+        return;
+    FormatText(text, sizeof text, format, name);
+    MessageBoxA(NULL, text, ResCaption(IDS_ERROR_CAPTION), MB_OK | MB_ICONEXCLAMATION);
+}
+
+/* The full path of file in directory, for a line of [Rename]: a relative
+ * directory lies below the product directory.  0 when it does not fit. */
+static int DeletePath(const char* directory, const char* file, char* out) {
+    char joined[2 * PATH_BUFFER];
+
+    int relative = !(directory[0] == '\\' || (directory[0] != '\0' && directory[1] == ':'));
+    if (directory[0] == '\0')
+        FormatText(joined, sizeof joined, "%s\\%s", ProductDir, file);
+    else if (relative)
+        FormatText(joined, sizeof joined, "%s\\%s\\%s", ProductDir, directory, file);
+    else
+        FormatText(joined, sizeof joined, "%s\\%s", directory, file);
+    if (strlen(joined) >= PATH_BUFFER)
+        return 0;
+    return FullRenamePath(joined, out, PATH_BUFFER);
+}
+
+/* One pass over the files of the listed copy sections: adds a "NUL=" line
+ * for each name that fits, or (reporting) shows each name that does not.
+ * The two are separate passes so that no box is shown while the edit of
+ * [Rename] is open. */
+static void DeleteNamesPass(const char* list, const char* path, int reporting) {
     char sectionName[NAME_BUFFER];
     char directory[PATH_BUFFER];
-    char file[14];
-    char line[PATH_BUFFER + 16];
+    char file[NAME_BUFFER];
+    char full[PATH_BUFFER];
+    char line[PATH_BUFFER + 8];
     int count = InfCountFields(list);
 
-    BeginRenameEdit();
     for (int i = 1; i <= count; i++) {
         SectionBuffer section;
         InfGetField(list, i, sectionName, NAME_BUFFER - 1, NULL);
         if (InfReadSection(path, sectionName, &section) != STATUS_OK)
             continue;
         ResolveDestinationDir(path, sectionName, directory, sizeof directory);
-        int more = InfFirstLine(&section, file, 13);
-        while (more) {
-            FormatText(line, sizeof line, "NUL=%s\\%s", directory, file);
-            AddRenameLine(line);
-            more = InfNextLine(&section, file, 13);
+        for (int more = InfFirstLine(&section, file, NAME_BUFFER - 1); more;
+             more = InfNextLine(&section, file, NAME_BUFFER - 1)) {
+            size_t length = strlen(file);
+            while (length > 0 && (file[length - 1] == ' ' || file[length - 1] == '\t'))
+                file[--length] = '\0';
+            int fits = length <= DELETE_NAME_LIMIT && DeletePath(directory, file, full);
+            if (reporting && !fits) {
+                ReportNameTooLong(file);
+            } else if (!reporting && fits) {
+                FormatText(line, sizeof line, "NUL=%s", full);
+                AddRenameLine(line);
+            }
         }
         InfCloseSection(&section);
     }
+}
+
+/* Schedules every file of the listed copy sections for deletion at the next
+ * start of Windows ("NUL=dir\file" lines in [Rename], full paths).  A name
+ * longer than 13 characters is reported and skipped.  Always 0. */
+int ScheduleRestartDeletes(const char* list, const char* path) {
+    BeginRenameEdit();
+    DeleteNamesPass(list, path, 0);
     EndRenameEdit();
+    DeleteNamesPass(list, path, 1);
     return STATUS_OK;
 }
 

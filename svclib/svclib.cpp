@@ -20,7 +20,12 @@
  * install reads must be there: a missing section or source file, a file the
  * installer refuses (its VIF_ result bits), or a line it cannot apply ends
  * it with a non-zero status before the class entry is written.  Files
- * already copied stay.
+ * already copied stay.  A file in use is installed as the setup program
+ * installs its own: the new copy waits in the root of the drive and a line
+ * of [Rename] in wininit.ini puts it in place when Windows next starts.  A
+ * file installed cancels any delete or rename of it still pending there
+ * (a removal before the restart leaves such lines), and no temporary copy
+ * of the installer is left behind.
  *
  * Removal deletes the installed files and takes the class entry back to the
  * adapter's description alone (what an adapter without its driver has).
@@ -32,6 +37,7 @@
 #define SVCLIB_BUILD
 #include "control/svclib.h"
 
+#include "control/renames.h"
 #include "control/text.h"
 
 #include <commctrl.h>
@@ -46,6 +52,7 @@ static const char DisplayClassKey[] = "System\\CurrentControlSet\\Services\\Clas
 #define LINE_BYTES 1024
 #define LIST_BYTES 2048 /* the files installed, comma-separated */
 #define PROGRESS_CONTROL 1009
+#define RENAME_BYTES 30000 /* [Rename] of wininit.ini, as the setup program holds it */
 
 static void ReadAdapter(char* buffer, int size) {
     HKEY key;
@@ -268,6 +275,88 @@ static void DestinationOf(const char* infPath, const char* section, char* out) {
         GetSystemDirectoryA(out, MAX_PATH);
 }
 
+/* ---- Files in use, and files a removal left to the next start ---- */
+
+/* [Rename] of wininit.ini while it is edited here. */
+static char RenameSection[RENAME_BYTES];
+
+/* Reads [Rename]; 0 when it does not fit whole (then it must not be
+ * written back, or lines would be lost). */
+static int ReadRenames(void) {
+    RenameSection[0] = RenameSection[1] = '\0';
+    DWORD length =
+        GetPrivateProfileSectionA("Rename", RenameSection, sizeof RenameSection, "wininit.ini");
+    return length < sizeof RenameSection - 2;
+}
+
+/* A driver file has just been installed: a delete or rename of it still
+ * pending (from a removal before the restart) must not undo it. */
+static void CancelPendingFor(const char* path) {
+    if (ReadRenames() && DropRenameLinesFor(RenameSection, path) > 0)
+        WritePrivateProfileSectionA("Rename", RenameSection, "wininit.ini");
+}
+
+/* Appends a line to [Rename] unless it is pending already; 0 when it
+ * cannot be written. */
+static int AddPending(const char* line) {
+    if (!ReadRenames())
+        return 0;
+    if (RenameLinePending(RenameSection, line))
+        return 1;
+    size_t used = 0;
+    while (RenameSection[used] != '\0')
+        used += strlen(RenameSection + used) + 1;
+    size_t length = strlen(line);
+    if (used + length + 2 > sizeof RenameSection)
+        return 0;
+    memcpy(RenameSection + used, line, length + 1);
+    RenameSection[used + length + 1] = '\0';
+    return WritePrivateProfileSectionA("Rename", RenameSection, "wininit.ini") != 0;
+}
+
+/* Deletes the temporary copy the installer left beside the destination
+ * (its name is relative to the directory) and clears VIF_TEMPFILE. */
+static DWORD DropTemporary(DWORD result, const char* directory, const char* temporary) {
+    char path[MAX_PATH];
+    if ((result & VIF_TEMPFILE) && temporary[0] != '\0') {
+        if (temporary[0] == '\\' || temporary[1] == ':')
+            CopyText(path, sizeof path, temporary);
+        else
+            FormatText(path, sizeof path, "%s\\%s", directory, temporary);
+        DeleteFileA(path);
+    }
+    return result & ~(DWORD)VIF_TEMPFILE;
+}
+
+/* A driver file that cannot be replaced now (in use): as the setup program
+ * does with its own files, the new copy waits in the root of the drive and
+ * replaces the file when Windows next starts.  0 or the installer's bits
+ * (or a Win32 error when the line cannot be written). */
+static int InstallAtNextStart(char* source, char* file, const char* target) {
+    char root[4];
+    char temporary[MAX_PATH];
+    char waiting[MAX_PATH];
+    char line[2 * MAX_PATH + 2];
+
+    if (!(target[0] != '\0' && target[1] == ':' && target[2] == '\\'))
+        return ERROR_INVALID_DATA;
+    CopyTextN(root, sizeof root, target, 3);
+    UINT temporaryLength = sizeof temporary;
+    temporary[0] = '\0';
+    DWORD result = VerInstallFileA(VIFF_FORCEINSTALL, file, file, source, root, root, temporary,
+                                   &temporaryLength);
+    result = DropTemporary(result, root, temporary);
+    if (result != 0)
+        return (int)result;
+    FormatText(waiting, sizeof waiting, "%s%s", root, file);
+    FormatText(line, sizeof line, "%s=%s", target, waiting);
+    if (!AddPending(line)) {
+        DeleteFileA(waiting);
+        return ERROR_WRITE_FAULT;
+    }
+    return 0;
+}
+
 /* Copies one file of a copy section; 0 or a Win32 error code. */
 static int CopyDriverFile(DriverInstall* run, const char* name, const char* destination) {
     char disksValue[LINE_BYTES];
@@ -293,9 +382,12 @@ static int CopyDriverFile(DriverInstall* run, const char* name, const char* dest
     temporary[0] = '\0';
     DWORD result = VerInstallFileA(VIFF_FORCEINSTALL, file, file, source, directory, directory,
                                    temporary, &temporaryLength);
+    result = DropTemporary(result, directory, temporary);
     if (result & VIF_CANNOTREADSRC)
         return ERROR_FILE_NOT_FOUND;
-    if (result != 0)
+    if (result == 0)
+        CancelPendingFor(target);
+    else if ((result = (DWORD)InstallAtNextStart(source, file, target)) != 0)
         return (int)result;
     if (run->installed[0])
         AppendText(run->installed, sizeof run->installed, ",");

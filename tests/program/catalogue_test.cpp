@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,30 @@ TEST_F(CatalogueTest, RestartDeletesNameEveryFile) {
     const std::string before = ReadHost(HostC("C:\\WINDOWS\\wininit.ini"));
     EXPECT_EQ(ScheduleRestartDeletes("", kInf), 0);
     EXPECT_EQ(ReadHost(HostC("C:\\WINDOWS\\wininit.ini")), before);
+}
+
+// A name too long for the list of files to delete is said and skipped, never
+// cut: cut to 13 characters, KVSWITCH.DLL.OLD would name KVSWITCH.DLL.  A
+// relative folder lies below the product directory, so every line names a
+// full path.
+TEST_F(CatalogueTest, RestartDeletesSkipNamesTooLongAndNameFullPaths) {
+    UseModule(W95_RESOURCE_MODULE);
+    std::snprintf(ProductDir, sizeof ProductDir, "C:\\KORVEX");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\WINDOWS"));
+    WriteHost(HostC(kInf), "[DestinationDirs]\r\nOld.Files=.\r\nHelp.Old=HELP\r\n"
+                           "[Old.Files]\r\nKVSWITCH.DLL.OLD\r\nKVVIEW32.EXE\r\n"
+                           "KVVIEWER_1995.EXE  ; an old build\r\nABCDEFGH.ABCD\r\n"
+                           "[Help.Old]\r\nKVVIEW32.HLP\r\n");
+    EXPECT_EQ(ScheduleRestartDeletes("Old.Files, Help.Old", kInf), 0);
+    EXPECT_EQ(ReadHost(HostC("C:\\WINDOWS\\wininit.ini")),
+              "[Rename]\r\n"
+              "NUL=C:\\KORVEX\\KVVIEW32.EXE\r\n"
+              "NUL=C:\\KORVEX\\ABCDEFGH.ABCD\r\n"
+              "NUL=C:\\KORVEX\\HELP\\KVVIEW32.HLP\r\n");
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_NE(boxes_[0].text.find("KVSWITCH.DLL.OLD when Windows restarts"), std::string::npos)
+        << boxes_[0].text;
+    EXPECT_NE(boxes_[1].text.find("KVVIEWER_1995.EXE when"), std::string::npos) << boxes_[1].text;
 }
 
 // ---- Selection states ----

@@ -551,6 +551,36 @@ TEST_F(CopyWalkTest, AFileInUseIsReplacedAtTheNextStart) {
     EXPECT_FALSE(ReadWin("C:\\KVSWITCH.EXE"));
 }
 
+// A file in use in a subfolder of the product is deleted when Windows next
+// starts: the line names its full path, since the current directory of the
+// removal means nothing then.
+TEST_F(CopyWalkTest, AFileInUseInASubfolderIsDeletedAtTheNextStart) {
+    Lay("DISK1", Scratch("cd"));
+    Lay("DISK2", Scratch("cd"));
+    std::snprintf(SourceDir, sizeof SourceDir, "D:\\");
+    Catalogue("D:\\SETUP.INF", "Help Files");
+    ASSERT_EQ(Run(), 0);
+    ASSERT_TRUE(ReadWin("C:\\KORVEX\\HELP\\KVVIEW.HLP"));
+
+    FreeCatalogue(&CatalogueRoot);
+    DropPlan();
+    Catalogue("D:\\SETUP.INF");
+    ModeFlags = MODE_REMOVE;
+    {
+        w95::InUseHold hold;
+        ASSERT_TRUE(w95::hold_in_use("C:\\KORVEX\\HELP\\KVVIEW.HLP", hold));
+        ASSERT_EQ(Run(), 0);
+    }
+    char rename[512] = "";
+    GetPrivateProfileSectionA("Rename", rename, sizeof rename, "wininit.ini");
+    EXPECT_STREQ(rename, "NUL=C:\\KORVEX\\HELP\\KVVIEW.HLP");
+    fs::remove_all(HostC("C:\\KORVEX\\SETUP"));
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\WINDOWS")); // as at the next start
+    const w95::StartupReport report = w95::carry_out_startup();
+    EXPECT_EQ(report.failed(), 0) << w95::describe_startup(report);
+    EXPECT_FALSE(ReadWin("C:\\KORVEX\\HELP\\KVVIEW.HLP"));
+}
+
 // Damaged sources are not installed: the walk treats them as not found and
 // asks; nothing is left at the destination.  Full and missing drives end
 // the walk with the failure.

@@ -221,12 +221,9 @@ TEST_F(MaintenanceRunTest, InstallModifyReinstallRemove) {
     std::filesystem::remove(HostC("C:\\Korvex\\README.TXT"));
     ASSERT_EQ(Tool("C:\\KORVEX\\SETUP", "run 'C:\\KORVEX\\SETUP\\INSTALL.EXE'", kReinstall), 0)
         << err_;
-    // The viewer's old files are scheduled for deletion once more (the same
-    // files, already pending); nothing else differs.
-    EXPECT_EQ(Changes(modified, Report()),
-              (std::set<std::string>{"+ delete C:\\WINDOWS\\KVVIEW32.EXE",
-                                     "+ delete C:\\WINDOWS\\KVVIEW32.HLP"}))
-        << err_;
+    // Nothing else differs: the viewer's old files are pending for deletion
+    // already, and a pending line is not added twice.
+    EXPECT_EQ(Changes(modified, Report()), std::set<std::string>{}) << err_;
     EXPECT_EQ(ReadHost(HostC("C:\\Korvex\\KVVIEW.EXE")), ReadHost(dist_ + "/DISK1/KVVIEW.EXE"));
 
     // 4. Remove, as the list of removable programs does it, with a product

@@ -13,6 +13,8 @@
 #include "engine/progres.h"
 #include "script/compont.h"
 #include "system/execute.h"
+#include "w95/kernel/inuse.h"
+#include "w95/process/startup.h"
 
 #include <windows.h>
 
@@ -487,6 +489,43 @@ TEST_F(DriverTest, InstallCopiesFilesWritesRegistryAndTheDisplayClassEntry) {
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kClassKey, "InstalledFiles"), "<none>");
     EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, defaults, "drv"), "<no key>");
     EXPECT_EQ(SvcRemoveDriver(nullptr), 0) << "nothing left to remove";
+}
+
+// A reinstall while the driver runs: the file in use waits in C:\ and
+// replaces the old one when Windows next starts, as the program's own files
+// do; no temporary copy of the installer is left anywhere.  A file that is
+// installed takes back the delete that a removal before the restart left.
+TEST_F(DriverTest, AFileInUseIsReplacedAtTheNextStartAndNothingIsLeftBehind) {
+    WORD counters[2] = {0, 0};
+    ASSERT_EQ(Install("Board.Install", counters), 0);
+    WriteHost(HostC("C:\\WINDOWS\\wininit.ini"),
+              "[Rename]\r\nNUL=C:\\WINDOWS\\SYSTEM\\BOARD.VXD\r\nNUL=c:\\windows\\board.hlp\r\n"
+              "NUL=C:\\WINDOWS\\SYSTEM\\OTHER.DRV\r\n");
+    WriteHost(HostC("C:\\SRC\\DRIVERS\\BOARD.DRV"), "new driver");
+    for (int run = 0; run < 2; ++run) { // the same line is not added twice
+        SCOPED_TRACE(run);
+        w95::InUseHold hold;
+        ASSERT_TRUE(w95::hold_in_use("C:\\WINDOWS\\SYSTEM\\BOARD.DRV", hold));
+        ASSERT_EQ(Install("Board.Install", counters), 0);
+        EXPECT_EQ(ReadHost(HostC("C:\\WINDOWS\\SYSTEM\\BOARD.DRV")), "driver");
+        EXPECT_EQ(ReadHost(HostC("C:\\BOARD.DRV")), "new driver");
+        EXPECT_EQ(ReadHost(HostC("C:\\WINDOWS\\wininit.ini")),
+                  "[Rename]\r\nNUL=C:\\WINDOWS\\SYSTEM\\OTHER.DRV\r\n"
+                  "C:\\WINDOWS\\SYSTEM\\BOARD.DRV=C:\\BOARD.DRV\r\n");
+        for (const char* folder : {"C:\\", "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM"}) {
+            WIN32_FIND_DATAA found;
+            HANDLE search = FindFirstFileA((std::string(folder) + "\\VER*.TMP").c_str(), &found);
+            EXPECT_EQ(search, INVALID_HANDLE_VALUE) << folder << " holds " << found.cFileName;
+            if (search != INVALID_HANDLE_VALUE)
+                FindClose(search);
+        }
+    }
+    EXPECT_EQ(RegText(HKEY_LOCAL_MACHINE, kClassKey, "InfSection"), "Board.Install");
+    const w95::StartupReport report = w95::carry_out_startup();
+    EXPECT_EQ(report.failed(), 0) << w95::describe_startup(report);
+    EXPECT_EQ(ReadHost(HostC("C:\\WINDOWS\\SYSTEM\\BOARD.DRV")), "new driver");
+    EXPECT_EQ(ReadHost(HostC("C:\\WINDOWS\\SYSTEM\\BOARD.VXD")), "vxd");
+    EXPECT_EQ(ReadHost(HostC("C:\\WINDOWS\\BOARD.HLP")), "help");
 }
 
 struct DriverFailure {
