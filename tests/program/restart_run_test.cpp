@@ -144,10 +144,12 @@ const Case kCases[] = {
     {"a name too long for the list of files to delete",
      [](const std::string& dist, const std::string& drive_c) {
          // The old viewer's files lie in the product folder, and one of
-         // them would be KVSWITCH.DLL if its name were cut to 13.
+         // them would be KVSWITCH.DLL if its name were cut to 13.  (A
+         // relative folder is covered elsewhere; here the lines must name
+         // the files the restart would delete whatever its directory.)
          std::ifstream in(dist + "/DISK1/SETUP.INF", std::ios::binary);
          std::string inf((std::istreambuf_iterator<char>(in)), {});
-         inf.replace(inf.find("Viewer.Old=10"), 13, "Viewer.Old=.");
+         inf.replace(inf.find("Viewer.Old=10"), 13, "Viewer.Old=C:\\KORVEX");
          inf.replace(inf.find("KVVIEW32.HLP"), 12, "KVVIEW32.HLP\r\nKVSWITCH.DLL.OLD");
          std::ofstream(dist + "/DISK1/SETUP.INF", std::ios::binary) << inf;
          std::filesystem::create_directories(drive_c + "/KORVEX");
