@@ -638,6 +638,101 @@ TEST_F(FindTest, SearchErrorsAndTheEndOfASearch) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// ---- Device names ----
+
+// CON, NUL, AUX, PRN, COM1 to COM4 and LPT1 to LPT3 name devices in every
+// folder of Windows 95, in any case and with any extension: no call makes a
+// file or folder of such a name, as a folder it is a path that does not
+// exist, and a host file that has one is out of reach.  Names that only look
+// alike are ordinary names.
+TEST_F(FileTest, DeviceNamesAreNeverFilesOrFolders) {
+    auto create_file = [](const std::string& path, DWORD disposition) {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr);
+        return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+    };
+    struct Operation {
+        const char* name;
+        std::function<BOOL(const std::string& name)> call;
+        DWORD error; // for a device name
+    } operations[] = {
+        {"CreateDirectoryA",
+         [](const std::string& n) { return CreateDirectoryA(("C:\\Work\\" + n).c_str(), nullptr); },
+         ERROR_ACCESS_DENIED},
+        {"CreateFileA CREATE_ALWAYS",
+         [&](const std::string& n) { return create_file("C:\\Work\\" + n, CREATE_ALWAYS); },
+         ERROR_ACCESS_DENIED},
+        {"CreateFileA OPEN_ALWAYS",
+         [&](const std::string& n) { return create_file("C:\\Work\\" + n, OPEN_ALWAYS); },
+         ERROR_ACCESS_DENIED},
+        {"CopyFileA",
+         [](const std::string& n) {
+             return CopyFileA("C:\\Work\\file.txt", ("C:\\Work\\" + n).c_str(), FALSE);
+         },
+         ERROR_ACCESS_DENIED},
+        {"MoveFileA",
+         [](const std::string& n) {
+             return MoveFileA("C:\\Work\\other.txt", ("C:\\Work\\" + n).c_str());
+         },
+         ERROR_ACCESS_DENIED},
+        {"a file in it",
+         [&](const std::string& n) {
+             CreateDirectoryA(("C:\\Work\\" + n).c_str(), nullptr);
+             return create_file("C:\\Work\\" + n + "\\x.txt", CREATE_NEW);
+         },
+         ERROR_PATH_NOT_FOUND},
+        {"WritePrivateProfileStringA",
+         [](const std::string& n) {
+             return WritePrivateProfileStringA("Section", "Key", "Value",
+                                               ("C:\\Work\\" + n).c_str());
+         },
+         0},
+    };
+    struct Name {
+        const char* name;
+        bool device;
+    } names[] = {
+        {"CON", true},       {"nul", true},      {"Aux.txt", true},      {"PRN.", true},
+        {"com1", true},      {"COM4.DLL", true}, {"lpt3", true},         {"Lpt1.Txt", true},
+        {"CON .TXT", true},  {"COM5", false},    {"LPT4", false},        {"CONSOLE", false},
+        {"NULL.TXT", false}, {"AUX1", false},    {"PRN_OLD.INI", false},
+    };
+    const std::set<std::string> before = {"Empty", "Full", "file.txt", "other.txt", "readonly.txt"};
+    auto host_names = [this] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(HostC("C:\\Work")))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    for (const Name& n : names) {
+        for (const Operation& op : operations) {
+            SCOPED_TRACE(std::string(n.name) + " by " + op.name);
+            Reset();
+            SetLastError(0);
+            const BOOL done = op.call(n.name);
+            const DWORD error = GetLastError();
+            if (!n.device) {
+                EXPECT_TRUE(done) << error;
+                continue;
+            }
+            EXPECT_FALSE(done);
+            if (op.error) {
+                EXPECT_EQ(error, op.error);
+            }
+            EXPECT_EQ(host_names(), before) << "nothing was made on the host";
+        }
+    }
+
+    // A host file with such a name (on a distribution, say) is out of reach.
+    Reset();
+    WriteHost(HostC("C:\\Work") + "/nul.txt", "host");
+    SetLastError(0);
+    EXPECT_EQ(GetFileAttributesA("C:\\Work\\NUL.TXT"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ReadWin("C:\\Work\\nul.txt"), std::nullopt);
+    EXPECT_FALSE(DeleteFileA("C:\\Work\\nul.txt"));
+    EXPECT_EQ(ReadHost(HostC("C:\\Work") + "/nul.txt"), "host");
+}
+
 // ---- Byte access ----
 
 TEST_F(FileTest, CreateFileDispositions) {

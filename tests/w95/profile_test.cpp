@@ -610,10 +610,10 @@ TEST_F(ProfileTest, UntouchedLinesSurviveByteForByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string host = WinHost("nul.ini");
+        std::string host = WinHost("nulbyte.ini");
         WriteHost(host, c.before);
         SetLastError(0);
-        EXPECT_EQ(WritePrivateProfileStringA(c.section, c.key, c.value, "nul.ini"), c.result);
+        EXPECT_EQ(WritePrivateProfileStringA(c.section, c.key, c.value, "nulbyte.ini"), c.result);
         if (!c.result) {
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
         }
@@ -621,9 +621,9 @@ TEST_F(ProfileTest, UntouchedLinesSurviveByteForByte) {
     }
     // Deleting a key of a UTF-16 file is refused the same way.
     std::string utf16 = "\xff\xfe[\0S\0]\0\r\0\n\0"s;
-    WriteHost(WinHost("nul.ini"), utf16);
-    EXPECT_FALSE(WritePrivateProfileSectionA("S", nullptr, "nul.ini"));
-    EXPECT_EQ(ReadHost(WinHost("nul.ini")), utf16);
+    WriteHost(WinHost("nulbyte.ini"), utf16);
+    EXPECT_FALSE(WritePrivateProfileSectionA("S", nullptr, "nulbyte.ini"));
+    EXPECT_EQ(ReadHost(WinHost("nulbyte.ini")), utf16);
 }
 
 // Runs `body` in `count` child processes at once; true when every child

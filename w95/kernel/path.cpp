@@ -4,6 +4,7 @@
 #include "path.h"
 
 #include "../base/ini_document.h"
+#include "drive_files.h"
 #include "listing_cache.h"
 #include "machine.h"
 #include "short_names.h"
@@ -208,7 +209,9 @@ std::vector<std::string> components_of(const std::string& full) {
 }
 
 // Every component of at most 255 characters, none of them one a name cannot
-// hold; ERROR_NOT_READY rather than the fault when the drive has no medium.
+// hold, and none a device's name (drive_files.h): as the last component that
+// is ERROR_ACCESS_DENIED, on the way ERROR_PATH_NOT_FOUND.  ERROR_NOT_READY
+// rather than the fault when the drive has no medium.
 bool check_components(const std::vector<std::string>& parts, const DriveRoot& drive, DWORD& error) {
     for (const std::string& c : parts) {
         if (c.size() > kMaxComponent) {
@@ -220,6 +223,14 @@ bool check_components(const std::vector<std::string>& parts, const DriveRoot& dr
                 error = drive.not_ready() ? ERROR_NOT_READY : ERROR_INVALID_NAME;
                 return false;
             }
+        }
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (is_device_name(parts[i])) {
+            error = drive.not_ready()       ? ERROR_NOT_READY
+                    : i + 1 == parts.size() ? ERROR_ACCESS_DENIED
+                                            : ERROR_PATH_NOT_FOUND;
+            return false;
         }
     }
     return true;

@@ -31,7 +31,9 @@ struct ResolvedPath {
 // directory or an unknown drive, ERROR_NOT_READY for a drive with no medium,
 // ERROR_INVALID_NAME for a bad character, ERROR_FILENAME_EXCED_RANGE for a
 // path of MAX_PATH characters or more or a name of more than 255,
-// ERROR_ACCESS_DENIED for a link that leaves its drive (or leads nowhere).
+// ERROR_ACCESS_DENIED for a link that leaves its drive (or leads nowhere) and
+// for a last component that is a device name (drive_files.h), which as a
+// directory is ERROR_PATH_NOT_FOUND.
 // With `follow_last` false a link as the last component is taken as itself
 // (to delete it or read its own attributes) and is not checked.
 bool resolve_path(const char* path, ResolvedPath& out, DWORD& error, bool follow_last = true);
