@@ -6,14 +6,21 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -731,6 +738,91 @@ TEST_F(FileTest, DeviceNamesAreNeverFilesOrFolders) {
     EXPECT_EQ(ReadWin("C:\\Work\\nul.txt"), std::nullopt);
     EXPECT_FALSE(DeleteFileA("C:\\Work\\nul.txt"));
     EXPECT_EQ(ReadHost(HostC("C:\\Work") + "/nul.txt"), "host");
+}
+
+// A drive holds files and folders only: a named pipe or a socket on it is
+// no file.  Every call that would open one fails at once as a file that
+// cannot be read, and none waits for a writer.  (Were one to block, the
+// watchdog opens the pipe itself after a few seconds, so the case fails
+// rather than hangs.)
+TEST_F(FileTest, PipesAndSocketsAreNeverOpened) {
+    const std::string pipe = HostC("C:\\Work") + "/pipe.inf";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    const std::string socket_path = HostC("C:\\Work") + "/socket.inf";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    auto open_with = [](DWORD access, DWORD disposition) {
+        return [access, disposition](const char* path) {
+            HANDLE h = CreateFileA(path, access, 0, nullptr, disposition, 0, nullptr);
+            return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+        };
+    };
+    struct Operation {
+        const char* name;
+        std::function<BOOL(const char* path)> call;
+    } operations[] = {
+        {"CreateFileA to read", open_with(GENERIC_READ, OPEN_EXISTING)},
+        {"CreateFileA to write", open_with(GENERIC_WRITE, OPEN_EXISTING)},
+        {"CreateFileA CREATE_ALWAYS", open_with(GENERIC_WRITE, CREATE_ALWAYS)},
+        {"CopyFileA",
+         [](const char* path) { return CopyFileA(path, "C:\\Work\\copy.inf", FALSE); }},
+        {"GetFileVersionInfoSizeA",
+         [](const char* path) {
+             DWORD handle = 0;
+             return GetFileVersionInfoSizeA(path, &handle) != 0 ? TRUE : FALSE;
+         }},
+        {"LoadLibraryA",
+         [](const char* path) {
+             HMODULE module = LoadLibraryA(path);
+             return module && FreeLibrary(module);
+         }},
+        {"CreateProcessA",
+         [](const char* path) {
+             STARTUPINFOA startup{};
+             startup.cb = sizeof startup;
+             PROCESS_INFORMATION info{};
+             std::string line = path;
+             if (!CreateProcessA(path, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &info))
+                 return FALSE;
+             CloseHandle(info.hThread);
+             CloseHandle(info.hProcess);
+             return TRUE;
+         }},
+    };
+    for (const char* path : {"C:\\Work\\pipe.inf", "C:\\Work\\socket.inf"}) {
+        for (const Operation& op : operations) {
+            SCOPED_TRACE(std::string(path) + " by " + op.name);
+            std::atomic<bool> done{false}, released{false};
+            std::thread watchdog([&] {
+                for (int i = 0; i < 500 && !done; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (!done) {
+                    released = true;
+                    const int fd = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+                    if (fd >= 0)
+                        close(fd);
+                }
+            });
+            const BOOL result = op.call(path);
+            done = true;
+            watchdog.join();
+            EXPECT_FALSE(released) << "the call waited on the pipe";
+            EXPECT_FALSE(result);
+            EXPECT_FALSE(HostExists(HostC("C:\\Work\\copy.inf")));
+        }
+    }
+    // A copy over one, or a read of one, leaves it what it was.
+    struct stat st;
+    ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    close(listener);
 }
 
 // ---- Byte access ----

@@ -2,6 +2,7 @@
 // system-directory and free-space calls.  Owns the kernel handle table and
 // the last-error value.
 #include "../base/ini_document.h"
+#include "drive_files.h"
 #include "inuse.h"
 #include "kernel.h"
 #include "machine.h"
@@ -101,15 +102,34 @@ std::string followed_host(const ResolvedPath& rp) {
 // over the target at the end.  The temporary is created exclusively, so a
 // link of that name can never send the bytes elsewhere, and the machine never
 // sees it, even when the copy is killed midway (temporaries.h).
+// The source must be a regular file (drive_files.h) and is copied in pieces,
+// so that neither a pipe nor a file of any size holds the copy up.
 bool copy_host_file(const std::string& from, const std::string& to) {
-    std::string content;
-    if (!read_host_file(from, content))
+    DWORD ignored = 0;
+    const int source = open_regular_file(from, O_RDONLY, ignored);
+    if (source < 0) {
+        errno = EACCES;
         return false;
+    }
     HostTemporary tmp(to);
-    if (!tmp.ok())
-        return false;
-    fchmod(tmp.fd(), 0644); // what CreateFileA gives a new file, whatever the umask
-    return tmp.write_all(content) && tmp.commit(false);
+    bool ok = tmp.ok();
+    if (ok)
+        fchmod(tmp.fd(), 0644); // what CreateFileA gives a new file, whatever the umask
+    char chunk[65536];
+    while (ok) {
+        const ssize_t n = read(source, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = tmp.write_all(std::string_view(chunk, static_cast<size_t>(n)));
+    }
+    const int saved = errno;
+    close(source);
+    errno = saved;
+    return ok && tmp.commit(false);
 }
 
 // The Win32 error for a failed write or create, from errno.
@@ -721,8 +741,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSEC
         set_last_error(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    int flags =
-        O_CLOEXEC | (write ? ((dwDesiredAccess & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY);
+    int flags = write ? ((dwDesiredAccess & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
     switch (dwCreationDisposition) {
     case CREATE_NEW:
         if (rp.exists) {
@@ -754,9 +773,10 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSEC
     if ((write || (flags & O_TRUNC)) && !check_replaceable(rp))
         return INVALID_HANDLE_VALUE;
     auto state = std::make_unique<FileState>();
-    state->fd = open(rp.host.c_str(), flags, 0644);
+    DWORD error = 0;
+    state->fd = open_regular_file(rp.host, flags, error);
     if (state->fd < 0) {
-        set_last_error(write_error());
+        set_last_error(error);
         return INVALID_HANDLE_VALUE;
     }
     state->can_read = (dwDesiredAccess & GENERIC_READ) != 0;

@@ -2,6 +2,7 @@
 #include "machine.h"
 
 #include "../base/ini_document.h"
+#include "drive_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -209,17 +210,22 @@ const char kSystemIni[] = "[boot]\r\nshell=Explorer.exe\r\n\r\n[386Enh]\r\n";
 } // namespace
 
 bool read_host_file(const std::string& path, std::string& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    DWORD ignored = 0;
+    const int fd = open_regular_file(path, O_RDONLY, ignored);
+    if (fd < 0)
         return false;
     out.clear();
     char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return n == 0;
 }
 
 std::string Machine::default_dir() {

@@ -106,6 +106,8 @@ class Machine {
 std::optional<std::string> inserted_disk(const std::string& machine_dir, char letter);
 
 // Host file helpers shared by the layer.
+// A regular file whole; false for anything else (drive_files.h) or when it
+// cannot be read.
 bool read_host_file(const std::string& path, std::string& out);
 // Writes through an exclusive temporary file in the same directory and a
 // rename, so a reader sees the old or the new content and never a torn one

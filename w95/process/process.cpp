@@ -4,6 +4,7 @@
 // kernel objects and this process's start environment.
 #include "process.h"
 
+#include "../kernel/drive_files.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
 #include "../kernel/path.h"
@@ -425,13 +426,14 @@ std::optional<std::string> allowed_program_like(const std::string& host_file) {
 std::optional<std::string> host_program_of(const std::string& host_file, DWORD& error,
                                            bool owner_chosen) {
     std::string head(512, '\0');
-    FILE* f = std::fopen(host_file.c_str(), "rb");
-    if (!f) {
+    const int fd = open_regular_file(host_file, O_RDONLY, error);
+    if (fd < 0) {
         error = ERROR_ACCESS_DENIED;
         return std::nullopt;
     }
-    head.resize(std::fread(head.data(), 1, head.size(), f));
-    std::fclose(f);
+    const ssize_t got = pread(fd, head.data(), head.size(), 0);
+    close(fd);
+    head.resize(got > 0 ? static_cast<size_t>(got) : 0);
     if (head.compare(0, 4,
                      "\x7f"
                      "ELF") == 0) {

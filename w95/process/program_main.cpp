@@ -40,8 +40,6 @@
 #include "programs.h"
 
 #include <windows.h>
-#include <fstream>
-#include <iterator>
 
 #include <cctype>
 #include <climits>
@@ -93,15 +91,10 @@ int add_linked_dll(dl_phdr_info* info, size_t, void* dlls) {
     return 0;
 }
 
+// Both must be regular files: a pipe of that name on a drive is no library.
 bool same_bytes(const std::string& a, const std::string& b) {
-    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
-    if (!first || !second)
-        return false;
-    const std::string one((std::istreambuf_iterator<char>(first)),
-                          std::istreambuf_iterator<char>());
-    const std::string two((std::istreambuf_iterator<char>(second)),
-                          std::istreambuf_iterator<char>());
-    return one == two;
+    std::string one, two;
+    return w95::read_host_file(a, one) && w95::read_host_file(b, two) && one == two;
 }
 
 constexpr int kStatusDllNotFound = static_cast<int>(0xC0000135);

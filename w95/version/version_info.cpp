@@ -8,6 +8,7 @@
 // area, so copies never overlap and VerQueryValueA only reads the block.
 #include "version_info.h"
 
+#include "../kernel/drive_files.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
 #include "../kernel/path.h"
@@ -175,12 +176,13 @@ bool find_child(const uint8_t* b, const Node& parent, const std::string& name, N
 
 // Reads the file at host path `host` whole, sized by its length up front.
 bool read_whole_file(const std::string& host, std::vector<uint8_t>& out) {
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    DWORD ignored = 0;
+    int fd = open_regular_file(host, O_RDONLY, ignored);
     if (fd < 0)
         return false;
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    out.resize(ok && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0);
+    bool ok = fstat(fd, &st) == 0;
+    out.resize(ok ? static_cast<size_t>(st.st_size) : 0);
     size_t got = 0;
     while (ok) {
         if (got == out.size())
