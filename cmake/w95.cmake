@@ -60,6 +60,7 @@ add_library(w95 SHARED
   w95/process/startup.cpp
   w95/process/programs.cpp
   w95/process/process.cpp
+  w95/process/program_mark.cpp
   w95/process/shared_word.cpp
   w95/shell/folder_picker.cpp
   w95/shell/shell.cpp

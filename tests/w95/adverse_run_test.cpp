@@ -1,5 +1,6 @@
 // adverse_run_test.cpp: the setup program end to end against what a run may
-// meet besides a good distribution: a setup script that is a named pipe.
+// meet besides a good distribution: a distribution or an uninstall command
+// that names the host's programs, a setup script that is a named pipe.
 // Each run goes through `w95 run` or `w95 uninstall` in a fresh machine
 // whose drive D: holds the built two-disk distribution; a run that does not
 // end by itself within its time is killed and reported as such.
@@ -58,6 +59,71 @@ class AdverseRunTest : public testing_support::SampleDistributionTest {
 
     std::string err_;
 };
+
+// ---- Host programs ----
+
+// The build folder, which machines allow, also holds the `w95` tool and
+// `infview`.  A distribution's program file naming one of them, or holding
+// a copy of one, is refused like any file that is no program: the host
+// command it carries never runs, and Setup offers to skip the program.
+TEST_F(AdverseRunTest, ADistributionNeverRunsTheToolsOfTheBuildFolder) {
+    const std::string marker = Scratch("host") + "/touched";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> make;
+    } cases[] = {
+        {"the w95 tool named",
+         [&](const std::string& file) { HostProgramFile(file, BuildFolder() + "/w95"); }},
+        {"infview named",
+         [&](const std::string& file) { HostProgramFile(file, BuildFolder() + "/infview"); }},
+        {"a copy of the w95 tool",
+         [&](const std::string& file) {
+             const std::string host = dist_ + "/DISK1/" + file;
+             std::filesystem::copy_file(W95_TOOL, host);
+             chmod(host.c_str(), 0755);
+         }},
+    };
+    const std::string inf = dist_ + "/DISK1/SETUP.INF";
+    const std::string original = ReadHost(inf);
+    const std::string line = "Execute=DIRECTX\\DXSETUP.EXE /silent";
+    ASSERT_NE(original.find(line), std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dist_ + "/DISK1/KVTOOL.EXE");
+        c.make("KVTOOL.EXE");
+        std::string text = original;
+        text.replace(text.find(line), line.size(),
+                     "Execute=KVTOOL.EXE run /usr/bin/touch " + marker);
+        WriteHost(inf, text);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex");
+        EXPECT_EQ(Install("/f /nr", "dialog 1000\n    click 1002\n"), 0) << err_;
+        EXPECT_NE(err_.find("(template 1000)"), std::string::npos) << "the skip dialog\n" << err_;
+        EXPECT_FALSE(HostExists(marker)) << "the host command ran";
+    }
+}
+
+// An uninstall registration whose command names such a file: `w95
+// uninstall` cannot start it, says so, and nothing runs on the host.
+TEST_F(AdverseRunTest, ATamperedUninstallCommandNeverRunsTheTools) {
+    const std::string marker = Scratch("host") + "/touched";
+    HostProgramFile("KVTOOL.EXE", BuildFolder() + "/w95");
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tampered",
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string command = "D:\\DISK1\\KVTOOL.EXE run /usr/bin/touch " + marker;
+    for (const auto& [name, value] :
+         {std::pair<const char*, std::string>{"DisplayName", "Tampered Product"},
+          {"UninstallString", command}})
+        ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                 static_cast<DWORD>(value.size() + 1)),
+                  ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_NE(Tool("C:\\", "uninstall Tampered", ""), 0) << err_;
+    EXPECT_NE(err_.find("cannot start " + command), std::string::npos) << err_;
+    EXPECT_FALSE(HostExists(marker)) << "the host command ran";
+}
 
 // ---- What a drive holds ----
 

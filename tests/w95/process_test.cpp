@@ -227,6 +227,12 @@ TEST_F(AllowedProgramsTest, OnlyProgramsTheOwnerAllowsRun) {
     const std::string sneaky = helper_dir + "/w95-test-link-" + std::to_string(getpid());
     ASSERT_EQ(symlink((disk + "/evil.sh").c_str(), sneaky.c_str()), 0);
     WriteHost(disk + "/LINKED.EXE", "#w95-host-program " + sneaky + "\n");
+    // This test program lies in the allowed folder, but was not built to run
+    // inside a machine (it has no program entry of the layer).
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    WriteHost(disk + "/UNMARKED.EXE", "#w95-host-program " + self + "\n");
+    WriteHost(disk + "/UNMARKCP.EXE", ReadHost(self));
+    chmod((disk + "/UNMARKCP.EXE").c_str(), 0755);
     struct Case {
         const char* what;
         std::string line;
@@ -236,6 +242,9 @@ TEST_F(AllowedProgramsTest, OnlyProgramsTheOwnerAllowsRun) {
         {"a path out of an allowed folder", "D:\\AROUND.EXE -c 'touch " + marker + "'"},
         {"a copy of another host program", "D:\\TRUE.EXE"},
         {"a link in an allowed folder", "D:\\LINKED.EXE"},
+        {"an unmarked program of an allowed folder", "D:\\UNMARKED.EXE --gtest_list_tests"},
+        {"a copy of an unmarked program of an allowed folder",
+         "D:\\UNMARKCP.EXE --gtest_list_tests"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);

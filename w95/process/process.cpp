@@ -8,6 +8,7 @@
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
 #include "../kernel/path.h"
+#include "program_mark.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -333,16 +334,21 @@ std::optional<std::string> windows_path_of_host_file(const std::string& host_pat
 // A program file of the machine stands for a host program (winbase.h), but
 // only for one that the machine's owner allows (Machine::host_programs(),
 // the [HostPrograms] of machine.ini): a distribution on a drive must not be
-// able to run host commands of its choosing.
+// able to run host commands of its choosing.  And of those only programs
+// built to run inside a machine, which carry its mark (program_mark.h): an
+// allowed folder also holds the layer's tools, and `w95` started from a
+// machine would run any host command it is given.
 //   - A text file with the marker runs the host program it names when that
 //     program (links followed) is an allowed executable or lies directly in
-//     an allowed folder.
-//   - A host executable on a drive runs when it is itself allowed, or when
-//     its bytes are those of an allowed program (a copy of the built setup
-//     program on a distribution disk).  The copy is what runs, so that it
-//     finds the libraries beside it as the program on the disk would.
+//     an allowed folder, and carries the mark.
+//   - A host executable on a drive runs when it is itself allowed and
+//     marked, or when its bytes are those of an allowed, marked program (a
+//     copy of the built setup program on a distribution disk).  The copy is
+//     what runs, so that it finds the libraries beside it as the program on
+//     the disk would.
 // Anything else fails with ERROR_BAD_EXE_FORMAT, as a file that is not a
-// valid program.
+// valid program.  What the machine's owner names directly (`w95 run` on a
+// host file outside every drive) runs whatever it is.
 
 namespace {
 
@@ -392,7 +398,7 @@ std::optional<std::string> allowed_program_like(const std::string& host_file) {
         struct stat st;
         return stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                st.st_size == file.st_size && access(candidate.c_str(), X_OK) == 0 &&
-               same_content(candidate, host_file);
+               has_program_mark(candidate) && same_content(candidate, host_file);
     };
     for (const std::string& allowed : Machine::current().host_programs()) {
         std::string real_allowed;
@@ -438,7 +444,8 @@ std::optional<std::string> host_program_of(const std::string& host_file, DWORD& 
                      "\x7f"
                      "ELF") == 0) {
         std::string real;
-        if (owner_chosen || (host_real_path(host_file, real) && allowed_location(real)))
+        if (owner_chosen ||
+            (host_real_path(host_file, real) && allowed_location(real) && has_program_mark(real)))
             return host_file;
         // A copy (an installed program) has no execute permission of its
         // own: the allowed program with the same content runs in its place.
@@ -469,6 +476,10 @@ std::optional<std::string> host_program_of(const std::string& host_file, DWORD& 
         }
         if (!exists || access(real.c_str(), X_OK) != 0 || is_directory(real)) {
             error = ERROR_FILE_NOT_FOUND;
+            return std::nullopt;
+        }
+        if (!owner_chosen && !has_program_mark(real)) {
+            error = ERROR_BAD_EXE_FORMAT;
             return std::nullopt;
         }
         return real;

@@ -35,7 +35,8 @@ std::optional<ProgramFile> find_program(const char* application_name, const char
 // The host program behind one program file (a host path); nullopt with
 // ERROR_BAD_EXE_FORMAT when the file is neither a host executable nor a
 // text file naming one, or when the host program is not one the machine
-// allows (Machine::host_programs(); see process.cpp), and with
+// allows (Machine::host_programs(); see process.cpp) or carries no mark of
+// a program built to run inside a machine (program_mark.h), and with
 // ERROR_FILE_NOT_FOUND when an allowed program named is missing.
 // `owner_chosen`: the machine's owner named this file directly (`w95 run`
 // on a host file outside every drive), so whatever it is or names may run.

@@ -37,10 +37,12 @@
 #include "../kernel/path.h"
 #include "../resource/modules.h"
 #include "process.h"
+#include "program_mark.h"
 #include "programs.h"
 
 #include <windows.h>
 
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -49,6 +51,12 @@
 
 #include <link.h>
 #include <unistd.h>
+
+// The mark of a program built to run inside a machine: only a program that
+// carries it starts as a host program of a machine (program_mark.h).
+__attribute__((used, section(".w95.program"))) constexpr auto w95_program_mark =
+    std::to_array(w95::kProgramMark);
+static_assert(sizeof w95_program_mark == sizeof w95::kProgramMark);
 
 namespace {
 
