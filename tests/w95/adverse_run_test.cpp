@@ -1,6 +1,7 @@
 // adverse_run_test.cpp: the setup program end to end against what a run may
 // meet besides a good distribution: a distribution or an uninstall command
-// that names the host's programs, a setup script that is a named pipe.
+// that names the host's programs, a setup script that is a named pipe, a
+// person who presses Enter.
 // Each run goes through `w95 run` or `w95 uninstall` in a fresh machine
 // whose drive D: holds the built two-disk distribution; a run that does not
 // end by itself within its time is killed and reported as such.
@@ -145,6 +146,23 @@ TEST_F(AdverseRunTest, ASetupScriptThatIsAPipeEndsTheRunWithItsMessage) {
         << err_;
     EXPECT_EQ(Count(err_, "[message box]"), 1u) << err_;
     EXPECT_EQ(err_.find("(template "), std::string::npos) << "no page\n" << err_;
+}
+
+// ---- The keyboard ----
+
+// Enter on the ready-to-install page starts the installation, as Next does:
+// Next, not Cancel, is the default button there.
+TEST_F(AdverseRunTest, EnterOnTheReadyPageStartsTheInstallation) {
+    EXPECT_EQ(Install("", "page 1\n    click next\npage 2\n    click next\n"
+                          "page 3\n    click next\npage 4\n    click 1004\n"
+                          "page 6\n    key enter\n"
+                          "page 7\n    click next\npage 8\n    click finish\n"
+                          "box \"Restart Windows\"\n    click no\n"),
+              0)
+        << err_;
+    EXPECT_NE(err_.find("(template 7)"), std::string::npos) << "the execute page followed\n"
+                                                            << err_;
+    EXPECT_NE(GetFileAttributesA("C:\\Korvex\\KVVIEW.EXE"), INVALID_FILE_ATTRIBUTES) << err_;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -562,6 +563,54 @@ TEST_F(PropertySheetTest, CancelAsksTheCurrentPageThenResetsEveryPageMade) {
     EXPECT_EQ(std::vector<std::string>(g_events.begin(), g_events.begin() + 3),
               (std::vector<std::string>{"12:querycancel", "11:reset", "12:reset"}))
         << "every page made, in page order; page 13 was never made";
+}
+
+// Pages set their buttons once they are active (posted, as the setup
+// program does).  A page without controls of its own that follows one with
+// Next disabled is first shown with the focus on Cancel; once it enables
+// Next, Next is the default again and Enter presses it, never Cancel.  On
+// the last page Enter presses Finish.
+TEST_F(PropertySheetTest, EnterPressesNextOrFinishOnceThePageEnablesIt) {
+    const std::map<int, DWORD> buttons = {{11, PSWIZB_NEXT},
+                                          {14, PSWIZB_BACK},
+                                          {15, PSWIZB_BACK | PSWIZB_NEXT},
+                                          {16, PSWIZB_BACK | PSWIZB_FINISH}};
+    g_answer = [&buttons](HWND page, int id, UINT code) -> std::optional<INT_PTR> {
+        if (code == PSN_SETACTIVE)
+            PostMessageA(GetParent(page), PSM_SETWIZBUTTONS, 0, buttons.at(id));
+        return std::nullopt;
+    };
+    struct Seen {
+        int page = 0;
+        int focus = 0;
+        bool next_looks_default = false;
+    };
+    std::vector<Seen> seen;
+    auto enter = [&seen](const w95::ModalDialog& d) {
+        HWND next = GetDlgItem(d.window, w95::kWizardNextId);
+        seen.push_back({CurrentTemplate(d.window), GetDlgCtrlID(GetFocus()),
+                        (GetWindowLongA(next, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON});
+        w95::press_key(VK_RETURN);
+    };
+    std::vector<std::string> events;
+    int at = 0;
+    steps_ = {
+        Press(PSBTN_NEXT),
+        // The page's own choice moves on, as the setup type page does.
+        [](const w95::ModalDialog& d) { SendMessageA(d.window, PSM_SETCURSEL, 2, 0); },
+        enter,
+        Mark(events, at, enter),
+    };
+    EXPECT_EQ(Run({11, 14, 15, 16}), 1) << "Finish ended the sheet";
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].page, 15);
+    EXPECT_EQ(seen[0].focus, w95::kWizardNextId);
+    EXPECT_TRUE(seen[0].next_looks_default);
+    EXPECT_EQ(at, 16);
+    EXPECT_EQ(seen[1].focus, w95::kWizardFinishId);
+    EXPECT_NE(std::find(events.begin(), events.end(), "15:wiznext"), events.end());
+    EXPECT_EQ(std::find(events.begin(), events.end(), "15:querycancel"), events.end());
+    EXPECT_NE(std::find(g_events.begin(), g_events.end(), "16:wizfinish"), g_events.end());
 }
 
 // EndWizard's way out: the page destroys itself and posts a quit.

@@ -465,14 +465,24 @@ void WizardSheet::set_buttons(DWORD flags) {
     ShowWindow(finish, show_finish ? SW_SHOWNA : SW_HIDE);
     const int default_id = show_finish ? kWizardFinishId : kWizardNextId;
     SendMessageA(sheet_, DM_SETDEFID, default_id, 0);
-    // A button that lost its place or its use gives the focus to the default.
+    // Next (or Finish) is the default button whenever it can be pressed, so
+    // Enter presses it.  A focused push button would take Enter for itself:
+    // the focus goes to the default from a button of the sheet that lost
+    // its place or its use, and from Cancel, which has it only because the
+    // default could not be pressed when the page was shown (the page sets
+    // its buttons after its activation).  The focus inside the page stays.
     HWND focus = GetFocus();
-    if (!focus && GetActiveWindow() == sheet_) {
-        if (can_press(default_id))
-            SetFocus(GetDlgItem(sheet_, default_id));
-        else
-            SetFocus(GetDlgItem(sheet_, kWizardCancelId));
-    }
+    if (GetActiveWindow() != sheet_)
+        return;
+    const int focus_id = focus && GetParent(focus) == sheet_ ? GetDlgCtrlID(focus) : 0;
+    const bool on_sheet_button = focus_id == kWizardBackId || focus_id == kWizardNextId ||
+                                 focus_id == kWizardFinishId || focus_id == kWizardCancelId;
+    if (focus && !(on_sheet_button && (focus_id == kWizardCancelId || !can_press(focus_id))))
+        return;
+    if (can_press(default_id))
+        SetFocus(GetDlgItem(sheet_, default_id));
+    else if (focus_id != kWizardCancelId)
+        SetFocus(GetDlgItem(sheet_, kWizardCancelId));
 }
 
 // The result of a PSM_ message, set last: anything sent on the way resets it.
