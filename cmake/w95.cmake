@@ -92,7 +92,7 @@ target_link_libraries(w95main PUBLIC w95)
 target_compile_options(w95main PRIVATE ${SETUP_WARNINGS})
 
 add_executable(w95tool w95/tool/w95.cpp w95/tool/installed.cpp w95/tool/snapshot.cpp
-  w95/tool/system_programs.cpp)
+  w95/tool/system_programs.cpp w95/tool/check.cpp)
 set_target_properties(w95tool PROPERTIES OUTPUT_NAME w95)
 target_link_libraries(w95tool PRIVATE w95)
 target_compile_options(w95tool PRIVATE ${SETUP_WARNINGS})

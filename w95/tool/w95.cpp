@@ -10,6 +10,7 @@
 #include "../process/programs.h"
 #include "../process/startup.h"
 #include "../registry/registry.h"
+#include "check.h"
 #include "installed.h"
 #include "snapshot.h"
 #include "system_programs.h"
@@ -55,6 +56,8 @@ const char kUsage[] = "usage: w95 [--machine DIR] VERB [ARGS]\n"
                       "                      as the list of removable programs does\n"
                       "  snapshot NAME       record the machine's state; diff NAME shows what\n"
                       "                      changed since\n"
+                      "  check SETUP.INF [--disks FOLDER...] [--json]\n"
+                      "                      check a setup script as the setup program reads it\n"
                       "  help [VERB]         show help for a verb\n"
                       "\n"
                       "'w95 VERB --help' shows the options of a verb.\n";
@@ -789,6 +792,8 @@ int main(int argc, char** argv) {
         args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        if (args.size() >= 2 && args[1] == "check")
+            return cmd_check({"--help"});
         if (args.size() >= 2) {
             const char* help = args[1] == "new"         ? kNewUsage
                                : args[1] == "boot"      ? kBootUsage
@@ -828,5 +833,7 @@ int main(int argc, char** argv) {
         return cmd_snapshot(args);
     if (verb == "diff")
         return cmd_diff(args);
+    if (verb == "check")
+        return cmd_check(args);
     return usage_error(("unknown verb '" + verb + "'").c_str());
 }
