@@ -584,8 +584,15 @@ int InstallOneFile(char* sourceDir, const char* destDir, const char* currentDir,
         FormatText(path, sizeof path, "%s\\%s", destDir, name);
         /* A file in use goes at the next start of Windows, not never. */
         if (!DeleteFileA(path) && GetLastError() != ERROR_FILE_NOT_FOUND &&
-            GetLastError() != ERROR_PATH_NOT_FOUND)
+            GetLastError() != ERROR_PATH_NOT_FOUND) {
             DeleteAtNextStart(path);
+        } else {
+            /* Gone now: a copy still waiting to replace it must not bring
+             * it back at the next start. */
+            char full[PATH_BUFFER];
+            if (FullRenamePath(path, full, sizeof full))
+                CancelRenameLines(full);
+        }
         return STATUS_OK;
     }
 

@@ -581,6 +581,35 @@ TEST_F(CopyWalkTest, AFileInUseInASubfolderIsDeletedAtTheNextStart) {
     EXPECT_FALSE(ReadWin("C:\\KORVEX\\HELP\\KVVIEW.HLP"));
 }
 
+// A file that was in use at its installation, and is removed before the
+// restart: the copy waiting in C:\ must not bring it back.
+TEST_F(CopyWalkTest, ARemovedFileIsNotBroughtBackByTheCopyWaitingForIt) {
+    Lay("DISK1", Scratch("cd"));
+    Lay("DISK2", Scratch("cd"));
+    CreateDirectoryA("C:\\KORVEX", nullptr);
+    ASSERT_TRUE(WriteWin("C:\\KORVEX\\KVSWITCH.EXE", "the running switcher"));
+    std::snprintf(SourceDir, sizeof SourceDir, "D:\\");
+    Catalogue("D:\\SETUP.INF", "Resolution Switcher");
+    {
+        w95::InUseHold hold;
+        ASSERT_TRUE(w95::hold_in_use("C:\\KORVEX\\KVSWITCH.EXE", hold));
+        ASSERT_EQ(Run(), 0);
+    }
+    ASSERT_TRUE(ReadWin("C:\\KVSWITCH.EXE"));
+
+    FreeCatalogue(&CatalogueRoot);
+    DropPlan();
+    Catalogue("D:\\SETUP.INF");
+    ModeFlags = MODE_REMOVE;
+    ASSERT_EQ(Run(), 0);
+    char rename[512] = "";
+    GetPrivateProfileSectionA("Rename", rename, sizeof rename, "wininit.ini");
+    EXPECT_STREQ(rename, "");
+    EXPECT_FALSE(ReadWin("C:\\KVSWITCH.EXE")) << "the waiting copy goes with its line";
+    w95::carry_out_startup();
+    EXPECT_FALSE(ReadWin("C:\\KORVEX\\KVSWITCH.EXE"));
+}
+
 // Damaged sources are not installed: the walk treats them as not found and
 // asks; nothing is left at the destination.  Full and missing drives end
 // the walk with the failure.
