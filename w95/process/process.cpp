@@ -4,6 +4,7 @@
 // kernel objects and this process's start environment.
 #include "process.h"
 
+#include "../kernel/clock.h"
 #include "../kernel/drive_files.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
@@ -687,8 +688,7 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     }
     if (dwMilliseconds == INFINITE)
         return child->reap(true) ? WAIT_OBJECT_0 : WAIT_FAILED;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
+    const auto deadline = machine_deadline(std::chrono::milliseconds(dwMilliseconds));
     for (;;) {
         if (child->reap(false))
             return WAIT_OBJECT_0;
