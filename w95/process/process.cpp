@@ -4,6 +4,7 @@
 // kernel objects and this process's start environment.
 #include "process.h"
 
+#include "../kernel/change_notify.h"
 #include "../kernel/clock.h"
 #include "../kernel/drive_files.h"
 #include "../kernel/kernel.h"
@@ -681,6 +682,8 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+    if (std::optional<DWORD> changed = wait_for_change_notification(hHandle, dwMilliseconds))
+        return *changed;
     std::shared_ptr<ChildProcess> child = child_of(hHandle);
     if (!child) {
         set_last_error(ERROR_INVALID_HANDLE);
