@@ -66,7 +66,7 @@ void compare_with_file(const char* section) {
         std::abort();
     const size_t length = block_length(kept);
     if ((kept.start == nullptr) != (fresh.start == nullptr) || length != block_length(fresh) ||
-        std::memcmp(kept.start, fresh.start, length) != 0)
+        (length > 0 && std::memcmp(kept.start, fresh.start, length) != 0))
         std::abort();
     InfCloseSection(&kept);
     InfCloseSection(&fresh);
