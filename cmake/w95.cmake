@@ -14,6 +14,8 @@ add_library(w95 SHARED
   w95/kernel/temporaries.cpp
   w95/kernel/files.cpp
   w95/kernel/strings.cpp
+  w95/kernel/clock.cpp
+  w95/kernel/change_notify.cpp
   w95/kernel/codepage.cpp
   w95/kernel/openfile.cpp
   w95/kernel/disks.cpp

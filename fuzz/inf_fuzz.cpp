@@ -1,8 +1,10 @@
 // inf_fuzz.cpp: the setup.inf reader on arbitrary bytes.
 //
-// Each input becomes C:\FUZZ\SETUP.INF of a scratch machine; every section is
-// then read, walked, looked up key by key and split into fields, as the
-// program does with a real script.
+// One scratch machine serves the whole run; each input is written over
+// C:\FUZZ\SETUP.INF.  Every section is then read, walked, looked up key by
+// key and split into fields, as the program does with a real script, and
+// each section as a run keeps it is compared with the same section read
+// from the file afresh (a path that is not full is never kept).
 #include "control/globals.h"
 #include "script/inf.h"
 #include "w95/kernel/machine.h"
@@ -38,10 +40,37 @@ void make_machine() {
     }
     std::filesystem::create_directories(g_root + "/m/drive_c/FUZZ");
     g_inf_host = g_root + "/m/drive_c/FUZZ/SETUP.INF";
+    if (!SetCurrentDirectoryA("C:\\FUZZ"))
+        std::abort();
     std::atexit(remove_machine);
 }
 
 const char kInf[] = "C:\\FUZZ\\SETUP.INF";
+// The same file through the current directory (C:\FUZZ): read every time.
+const char kInfUnkept[] = ".\\SETUP.INF";
+
+size_t block_length(const SectionBuffer& buffer) {
+    const char* p = buffer.start;
+    if (!p)
+        return 0;
+    while (p[0] || p[1])
+        ++p;
+    return static_cast<size_t>(p - buffer.start) + 2;
+}
+
+// A section as kept is byte for byte the section as read from the file.
+void compare_with_file(const char* section) {
+    SectionBuffer kept, fresh;
+    if (InfReadSection(kInf, section, &kept) != 0 ||
+        InfReadSection(kInfUnkept, section, &fresh) != 0)
+        std::abort();
+    const size_t length = block_length(kept);
+    if ((kept.start == nullptr) != (fresh.start == nullptr) || length != block_length(fresh) ||
+        (length > 0 && std::memcmp(kept.start, fresh.start, length) != 0))
+        std::abort();
+    InfCloseSection(&kept);
+    InfCloseSection(&fresh);
+}
 
 void walk_section(const char* section) {
     SectionBuffer buffer;
@@ -85,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g_root.empty())
         make_machine();
     // A new file each time (new inode), so the profile cache always sees the
-    // change even within one tick of the file system's clock.
+    // change even within one tick of the file system's clock; the section
+    // reads see it through their directory's change notification.
     std::string tmp = g_inf_host + ".new";
     if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
@@ -99,9 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (DWORD at = 0; at < n && names[at] && sections < 32; ++sections) {
         std::string name(&names[at]);
         walk_section(name.c_str());
+        compare_with_file(name.c_str());
         at += static_cast<DWORD>(name.size()) + 1;
     }
     walk_section("Strings");
     walk_section("");
+    compare_with_file("Strings");
     return 0;
 }

@@ -1,11 +1,18 @@
-// inf_test.cpp: how the setup program reads setup.inf.
+// inf_test.cpp: how the setup program reads setup.inf, and that a run's
+// later reads see every change made to the script since its earlier ones.
 #include "test_machine.h"
 
 #include "control/errors.h"
 #include "script/inf.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using testing_support::MachineTest;
 
@@ -209,6 +216,63 @@ TEST_F(InfTest, LongSectionsAreCutAt12000Bytes) {
     EXPECT_LE(bytes, 12001u);
     EXPECT_GT(bytes, 11000u);
     EXPECT_LT(expanded.size(), 100u);
+}
+
+// A run keeps what it read of a script, yet every read sees the script as it
+// is at that moment, whoever changed it and however: the same size and time
+// stamp as before included.
+TEST_F(InfTest, AChangeBetweenTwoReadsIsSeen) {
+    const std::string host = HostC(kInfPath);
+    const std::string before = "[Strings]\r\nS=one\r\n[Comp]\r\nName=aaaa\r\nRef=%S%\r\n";
+    const std::string after = "[Strings]\r\nS=two\r\n[Comp]\r\nName=bbbb\r\nRef=%S%\r\n";
+    auto shell = [](const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0); };
+    struct Case {
+        const char* how;
+        std::function<void()> change;
+        const char* name; // what Name and Ref read afterwards
+        const char* ref;
+    } cases[] = {
+        {"rewritten in place by this process", [&] { WriteHost(host, after); }, "bbbb", "two"},
+        {"rewritten in place with its time stamp put back",
+         [&] {
+             struct stat st;
+             ASSERT_EQ(stat(host.c_str(), &st), 0);
+             WriteHost(host, after);
+             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+         },
+         "bbbb", "two"},
+        {"rewritten in place by another process",
+         [&] {
+             shell("printf bbbb | dd of='" + host + "' bs=1 seek=" +
+                   std::to_string(before.find("aaaa")) + " conv=notrunc status=none");
+         },
+         "bbbb", "one"},
+        {"replaced by another process",
+         [&] {
+             shell("sed 's/aaaa/cccc/' '" + host + "' >'" + host + ".new' && mv '" + host +
+                   ".new' '" + host + "'");
+         },
+         "cccc", "one"},
+        {"changed through the profile service",
+         [&] { ASSERT_TRUE(WritePrivateProfileStringA("Strings", "S", "six", kInfPath)); }, "aaaa",
+         "six"},
+        {"removed", [&] { std::remove(host.c_str()); }, "", ""},
+        {"its directory renamed",
+         [&] { shell("mv '" + HostC("C:\\SETUP") + "' '" + HostC("C:\\OLD") + "'"); }, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::remove(host.c_str());
+        WriteInf(before);
+        ASSERT_EQ(Value("Comp", "Name"), "aaaa");
+        ASSERT_EQ(Value("Comp", "Ref"), "one");
+        ASSERT_EQ(Value("Comp", "Name"), "aaaa"); // kept, and still right
+        c.change();
+        EXPECT_EQ(Value("Comp", "Name"), c.name);
+        EXPECT_EQ(Value("Comp", "Ref"), c.ref);
+        EXPECT_EQ(EntryLines("Comp").size(), *c.name ? 2u : 0u);
+    }
 }
 
 TEST_F(InfTest, FieldsSplitAtEveryComma) {

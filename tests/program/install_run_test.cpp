@@ -29,11 +29,21 @@ using testing_support::MachineTest;
 
 namespace {
 
+// The machines' clock runs this many times as fast as the host's: the
+// wizard's page timers take a fraction of the time.  A script's wait that
+// must last on the host is multiplied by it.
+constexpr int kClockSpeed = 10;
+
+std::string WaitHostMilliseconds(int ms) {
+    return "    wait " + std::to_string(ms * kClockSpeed) + "\n";
+}
+
 class InstallRunTest : public MachineTest {
   protected:
     void Configure(w95::MachineOptions& options) override {
         options.adapter = "Korvex Phantom 3D 7000 PCI";
         options.drives['D'] = Scratch("disk1");
+        options.clock_speed = kClockSpeed;
     }
     void SetUp() override {
         MachineTest::SetUp();
@@ -115,7 +125,7 @@ TEST_F(InstallRunTest, TheUnattendedRunGoesThroughTheWizardAndClosesThePopup) {
     EXPECT_TRUE(HostExists(script_dir_ + "/welcome.png")) << err;
     EXPECT_TRUE(HostExists(script_dir_ + "/finished.png")) << "the last page was reached\n" << err;
 
-    const DWORD ended = WaitForSingleObject(popup.hProcess, 5000);
+    const DWORD ended = WaitForSingleObject(popup.hProcess, 5000 * kClockSpeed);
     if (ended != WAIT_OBJECT_0)
         kill(static_cast<pid_t>(popup.dwProcessId), SIGKILL);
     EXPECT_EQ(ended, WAIT_OBJECT_0) << "the setup program closed the popup";
@@ -126,9 +136,8 @@ TEST_F(InstallRunTest, TheUnattendedRunGoesThroughTheWizardAndClosesThePopup) {
 
 TEST_F(InstallRunTest, ASecondInstanceEndsAtOnceWithZero) {
     // The first instance waits on its welcome page, then is cancelled.
-    const std::string first = Command("", "page 1\n"
-                                          "    wait 3000\n"
-                                          "    click cancel\n");
+    const std::string first =
+        Command("", "page 1\n" + WaitHostMilliseconds(3000) + "    click cancel\n");
     std::thread running([&first] { std::system(first.c_str()); });
     // Once the first has put its welcome page up, a second one starts.
     const std::string words = machine_ + "/state/shared-words";
@@ -244,9 +253,8 @@ TEST_F(InstallRunTest, TheMachinesSearchDecidesEvenWhenTheHostFindsTheDll) {
 // removed when it ends.
 TEST_F(InstallRunTest, SetupFilesAreStagedForTheRunAndRemovedAfterIt) {
     const std::string staged = HostC("C:\\WINDOWS\\TEMP\\SETUP.INF");
-    const std::string run = Command("", "page 1\n"
-                                        "    wait 2000\n"
-                                        "    click cancel\n");
+    const std::string run =
+        Command("", "page 1\n" + WaitHostMilliseconds(2000) + "    click cancel\n");
     std::thread running([&run] { std::system(run.c_str()); });
     bool seen = false;
     for (int i = 0; i < 300 && !seen; ++i) {

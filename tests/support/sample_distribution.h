@@ -1,7 +1,9 @@
 // sample_distribution.h: a fresh machine with the built two-disk sample
 // distribution in drive D: (D:\DISK1, D:\DISK2, as the build lays them out),
-// the sample's display adapter, and headless programs.  For suites that run
-// the setup program end to end; the including target defines SAMPLE_DIST.
+// the sample's display adapter, headless programs and a clock ten times as
+// fast as the host's (the wizard's page timers and the waits for follow-up
+// programs take a tenth of the time).  For suites that run the setup program
+// end to end; the including target defines SAMPLE_DIST.
 #pragma once
 
 #include "test_machine.h"
@@ -17,6 +19,7 @@ class SampleDistributionTest : public MachineTest {
     void Configure(w95::MachineOptions& options) override {
         options.adapter = "Korvex Phantom 3D 7000 PCI";
         options.drives['D'] = Scratch("dist");
+        options.clock_speed = 10;
     }
     void SetUp() override {
         MachineTest::SetUp();

@@ -912,6 +912,11 @@ TEST_F(PathTest, MachineSettingsOutOfTheirRangeAreRefused) {
          "[HostPrograms] Allow=bin is out of range"},
         {"unknown host program key", with("[HostPrograms]\r\n", "[HostPrograms]\r\nRun=/bin\r\n"),
          "[HostPrograms] Run=/bin"},
+        {"stopped clock", with("Speed=1", "Speed=0"),
+         "[Clock] Speed=0 is out of range: a whole number from 1 to 100"},
+        {"clock too fast", with("Speed=1", "Speed=101"), "[Clock] Speed=101"},
+        {"clock in words", with("Speed=1", "Speed=fast"), "[Clock] Speed=fast"},
+        {"fastest clock", with("Speed=1", "Speed=100"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -937,6 +942,10 @@ TEST_F(PathTest, MachineSettingsOutOfTheirRangeAreRefused) {
     EXPECT_FALSE(w95::Machine::create(root_ + "/big", big, error));
     EXPECT_NE(error.find("4096x4096"), std::string::npos) << error;
     EXPECT_FALSE(HostExists(root_ + "/big/machine.ini"));
+    w95::MachineOptions racing;
+    racing.clock_speed = 101;
+    EXPECT_FALSE(w95::Machine::create(root_ + "/racing", racing, error));
+    EXPECT_FALSE(HostExists(root_ + "/racing/machine.ini"));
 }
 
 // ---- Current directory ----

@@ -75,11 +75,11 @@ TEST_F(ToolTest, NewMachineTakesItsOptions) {
     std::string dir = root_ + "/second";
     std::string cd = Scratch("cd");
     ToolRun r = W95("new '" + dir + "' --adapter 'Korvex Vx8 AGP' --drive D=" + cd +
-                    " --free C=1000000 --screen 800x600");
+                    " --free C=1000000 --screen 800x600 --clock-speed 10");
     ASSERT_EQ(r.status, 0) << r.out;
     std::string ini = ReadHost(dir + "/machine.ini");
-    for (const char* expected :
-         {"Adapter=Korvex Vx8 AGP", "ScreenWidth=800", "C=1000000", "A=\r\n"}) {
+    for (const char* expected : {"Adapter=Korvex Vx8 AGP", "ScreenWidth=800", "C=1000000", "A=\r\n",
+                                 "[Clock]\r\nSpeed=10\r\n"}) {
         SCOPED_TRACE(expected);
         EXPECT_NE(ini.find(expected), std::string::npos) << ini;
     }
@@ -107,6 +107,9 @@ TEST_F(ToolTest, NewMachineTakesItsOptions) {
                {"new x --screen 100000x100000"},
                {"new x --screen 319x200"},
                {"new x --allow /nonexistent/program"},
+               {"new x --clock-speed 0"},
+               {"new x --clock-speed 101"},
+               {"new x --clock-speed 2x"},
                {"frobnicate"}};
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.args);

@@ -4,6 +4,7 @@
 // when the first modal dialog of a process waits.  Owns the runner that a
 // process's idle handler holds.
 #include "runner.h"
+#include "../kernel/clock.h"
 #include "../kernel/machine.h"
 
 #include "../user/screen.h"
@@ -256,7 +257,7 @@ bool ScriptRunner::perform(const Action& action, Showing& showing, const ModalDi
         return false;
     }
     case Action::Kind::wait:
-        showing.wait_until = Clock::now() + std::chrono::milliseconds(action.number);
+        showing.wait_until = machine_deadline(std::chrono::milliseconds(action.number));
         return true;
     case Action::Kind::screenshot:
         if (!save_screenshot(action.text))

@@ -58,7 +58,7 @@
 //   uncheck CONTROL         already checked (check) / clear (uncheck)
 //   select CONTROL INDEX    selects item INDEX (from 0) of a list box, gives
 //                           it the focus and tells the dialog (LBN_SELCHANGE)
-//   wait MS                 lets the dialog run for MS milliseconds
+//   wait MS                 lets the dialog run for MS milliseconds (machine time)
 //   screenshot "FILE.png"   writes the whole screen as a PNG
 //   shot "FILE.png"         writes the dialog's window alone as a PNG
 //   expect CONTROL "TEXT"   checks a control's text (for a list box, its

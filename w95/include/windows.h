@@ -265,6 +265,22 @@ BOOL WINAPI GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster
                               LPDWORD lpBytesPerSector, LPDWORD lpNumberOfFreeClusters,
                               LPDWORD lpTotalNumberOfClusters);
 
+/* Change notifications: a handle on one directory, signalled (for
+ * WaitForSingleObject) once a change of the kinds asked for happens in it
+ * after the handle was made, and from then on until it is closed.  The
+ * directory itself moved or removed, or its drive showing another disk,
+ * signals it too.  Only the directory's own entries are watched: a subtree
+ * is refused with ERROR_INVALID_PARAMETER. */
+#define FILE_NOTIFY_CHANGE_FILE_NAME 0x00000001
+#define FILE_NOTIFY_CHANGE_DIR_NAME 0x00000002
+#define FILE_NOTIFY_CHANGE_ATTRIBUTES 0x00000004
+#define FILE_NOTIFY_CHANGE_SIZE 0x00000008
+#define FILE_NOTIFY_CHANGE_LAST_WRITE 0x00000010
+#define FILE_NOTIFY_CHANGE_SECURITY 0x00000100
+HANDLE WINAPI FindFirstChangeNotificationA(LPCSTR lpPathName, BOOL bWatchSubtree,
+                                           DWORD dwNotifyFilter);
+BOOL WINAPI FindCloseChangeNotification(HANDLE hChangeHandle);
+
 /* Byte-level file access. */
 #define GENERIC_READ 0x80000000
 #define GENERIC_WRITE 0x40000000

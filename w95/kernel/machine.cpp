@@ -140,6 +140,12 @@ bool check_settings(const IniDocument& ini, const std::string& file, std::string
                         "a whole number of pixels from " + std::to_string(s.min) + " to " +
                             std::to_string(s.max));
     }
+    if (auto value = ini.find_value("Clock", "Speed"))
+        if (!number_in_range(*value, kMinClockSpeed, kMaxClockSpeed, number))
+            return fail("Clock", "Speed", *value,
+                        "a whole number from " + std::to_string(kMinClockSpeed) + " to " +
+                            std::to_string(kMaxClockSpeed) +
+                            " (machine milliseconds per host millisecond)");
     if (auto value = ini.find_value("Machine", "Adapter"))
         if (value->size() > kMaxAdapterLength)
             return fail("Machine", "Adapter", *value,
@@ -236,6 +242,10 @@ std::string Machine::default_dir() {
     return std::string(home && *home ? home : "/tmp") + "/.local/share/w95/default";
 }
 
+const Machine* Machine::loaded() {
+    return g_machine.get();
+}
+
 Machine& Machine::current() {
     if (g_machine)
         return *g_machine;
@@ -292,6 +302,7 @@ bool Machine::load(const std::string& dir, std::string& error) {
         std::atoi(std::string(ini.find_value("Machine", "ScreenWidth").value_or("640")).c_str());
     screen_height_ =
         std::atoi(std::string(ini.find_value("Machine", "ScreenHeight").value_or("480")).c_str());
+    clock_speed_ = std::atoi(std::string(ini.find_value("Clock", "Speed").value_or("1")).c_str());
     for (char c : ini.find_value("Machine", "Removable").value_or(""))
         if (std::isalpha(static_cast<unsigned char>(c)))
             removable_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -383,6 +394,11 @@ bool Machine::create(const std::string& dir_in, const MachineOptions& options, s
                 " characters";
         return false;
     }
+    if (options.clock_speed < kMinClockSpeed || options.clock_speed > kMaxClockSpeed) {
+        error = "the clock speed must be from " + std::to_string(kMinClockSpeed) + " to " +
+                std::to_string(kMaxClockSpeed);
+        return false;
+    }
     static const char* const kTree[] = {
         "drive_c/WINDOWS",
         "drive_c/WINDOWS/SYSTEM",
@@ -437,6 +453,10 @@ bool Machine::create(const std::string& dir_in, const MachineOptions& options, s
            "; file naming any other host program cannot run.\r\n[HostPrograms]\r\n";
     for (const std::string& allowed : options.host_programs)
         ini += "Allow=" + absolute(allowed) + "\r\n";
+    ini += "\r\n; How many times faster than the host's the machine's clock runs: timers,\r\n"
+           "; Sleep, waits and GetTickCount of every program (1 to 100).\r\n[Clock]\r\n"
+           "Speed=" +
+           std::to_string(options.clock_speed) + "\r\n";
 
     // Windows 95 keeps the installed display adapter's description with the
     // display class; the setup services library reads it there.

@@ -26,6 +26,8 @@ constexpr int kMaxScreenHeight = 4096;
 constexpr size_t kMaxAdapterLength = 255;    // [Machine] Adapter, in characters
 constexpr size_t kMaxWindowsDirLength = 200; // [Machine] WindowsDir ("C:\WINDOWS")
 constexpr size_t kMaxHostPathLength = 4095;  // [Drives] and [HostPrograms] values
+constexpr int kMinClockSpeed = 1;            // [Clock] Speed: machine time per host time
+constexpr int kMaxClockSpeed = 100;
 
 struct MachineOptions {
     std::string adapter = "Generic VGA Display Adapter";
@@ -39,6 +41,9 @@ struct MachineOptions {
     // Host programs that program files of the machine may stand for (see
     // host_programs() below): host executables or folders holding them.
     std::vector<std::string> host_programs;
+    // How many times faster than the host's the machine's clock runs
+    // (clock.h).
+    int clock_speed = 1;
 };
 
 class Machine {
@@ -47,6 +52,8 @@ class Machine {
     // else the default machine (created when missing).  Aborts the process with
     // a message when the machine cannot be loaded.
     static Machine& current();
+    // The machine of this process when one is loaded, else null (loads none).
+    static const Machine* loaded();
     // Makes `dir` the machine of this process.  False with a message when it
     // is not a machine.
     static bool use(const std::string& dir, std::string* error = nullptr);
@@ -79,6 +86,7 @@ class Machine {
     const std::string& adapter() const { return adapter_; }
     int screen_width() const { return screen_width_; }
     int screen_height() const { return screen_height_; }
+    int clock_speed() const { return clock_speed_; }
     // Windows paths of the usual directories ("C:\WINDOWS", ...).
     const std::string& windows_dir() const { return windows_dir_; }
     std::string system_dir() const { return windows_dir_ + "\\SYSTEM"; }
@@ -98,6 +106,7 @@ class Machine {
     std::string windows_dir_ = "C:\\WINDOWS";
     int screen_width_ = 640;
     int screen_height_ = 480;
+    int clock_speed_ = 1;
 };
 
 // The disk last inserted into a removable drive of the machine in `machine_dir`

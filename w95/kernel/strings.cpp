@@ -1,9 +1,12 @@
 // strings.cpp: the kernel's string and time helpers (lstrlenA, lstrcmpiA,
 // wsprintfA and wvsprintfA, Sleep, GetTickCount).
+#include "clock.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -145,17 +148,11 @@ int WINAPIV wsprintfA(LPSTR lpOut, LPCSTR lpFmt, ...) {
 }
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
-    struct timespec ts;
-    ts.tv_sec = dwMilliseconds / 1000;
-    ts.tv_nsec = static_cast<long>(dwMilliseconds % 1000) * 1000000L;
-    nanosleep(&ts, nullptr);
+    w95::machine_sleep(std::chrono::milliseconds(dwMilliseconds));
 }
 
 DWORD WINAPI GetTickCount(void) {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<DWORD>(static_cast<uint64_t>(ts.tv_sec) * 1000 +
-                              static_cast<uint64_t>(ts.tv_nsec) / 1000000);
+    return w95::machine_tick_count();
 }
 
 } // extern "C"

@@ -4,6 +4,8 @@
 // kernel objects and this process's start environment.
 #include "process.h"
 
+#include "../kernel/change_notify.h"
+#include "../kernel/clock.h"
 #include "../kernel/drive_files.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
@@ -680,6 +682,8 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+    if (std::optional<DWORD> changed = wait_for_change_notification(hHandle, dwMilliseconds))
+        return *changed;
     std::shared_ptr<ChildProcess> child = child_of(hHandle);
     if (!child) {
         set_last_error(ERROR_INVALID_HANDLE);
@@ -687,8 +691,7 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     }
     if (dwMilliseconds == INFINITE)
         return child->reap(true) ? WAIT_OBJECT_0 : WAIT_FAILED;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
+    const auto deadline = machine_deadline(std::chrono::milliseconds(dwMilliseconds));
     for (;;) {
         if (child->reap(false))
             return WAIT_OBJECT_0;

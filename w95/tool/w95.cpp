@@ -107,6 +107,10 @@ const char kNewUsage[] =
     "  --screen WxH          screen size (default 640x480; 320x200 to 4096x4096)\n"
     "  --allow HOSTPATH      let program files of the machine stand for this host\n"
     "                        program, or for the programs in this host folder\n"
+    "  --clock-speed N       run the machine's clock N times as fast as the host's\n"
+    "                        (1 to 100, default 1): timers, Sleep, waits and\n"
+    "                        GetTickCount of every program; a 200 ms timer fires\n"
+    "                        after 20 ms at speed 10\n"
     "\n"
     "A program file of the machine runs only a host program its owner allows\n"
     "([HostPrograms] in machine.ini): the folder that holds this w95 command\n"
@@ -264,6 +268,18 @@ int cmd_new(const std::vector<std::string>& args) {
                         ("bad --removable value '" + *v + "' (expected letters, D or D,E)")
                             .c_str());
             options.removable += *v;
+        } else if (a == "--clock-speed") {
+            const std::string* v = value("--clock-speed");
+            if (!v)
+                return 2;
+            char* end = nullptr;
+            const long speed = std::strtol(v->c_str(), &end, 10);
+            if (v->empty() || !end || *end || speed < kMinClockSpeed || speed > kMaxClockSpeed)
+                return usage_error(("bad --clock-speed value '" + *v + "' (expected " +
+                                    std::to_string(kMinClockSpeed) + " to " +
+                                    std::to_string(kMaxClockSpeed) + ")")
+                                       .c_str());
+            options.clock_speed = static_cast<int>(speed);
         } else if (a == "--allow") {
             const std::string* v = value("--allow");
             if (!v)

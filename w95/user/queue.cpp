@@ -5,6 +5,7 @@
 #include "queue.h"
 
 #include "../ipc/window_exchange.h"
+#include "../kernel/clock.h"
 #include "../kernel/kernel.h"
 #include "dialog.h"
 #include "input.h"
@@ -153,7 +154,7 @@ bool retrieve(MessageQueue& queue, MSG& out, HWND filter, UINT first, UINT last,
         if (due) {
             out = make_message(due->window, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc));
             if (remove) {
-                due->due = now + std::chrono::milliseconds(due->elapse);
+                due->due = now + host_duration(std::chrono::milliseconds(due->elapse));
                 queue.message_time = out.time;
             }
             return true;
@@ -474,7 +475,7 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     }
     timer->elapse = std::max<UINT>(elapse, 1);
     timer->proc = proc;
-    timer->due = Clock::now() + std::chrono::milliseconds(timer->elapse);
+    timer->due = machine_deadline(std::chrono::milliseconds(timer->elapse));
     owner->wake.notify_all();
     return hWnd ? (id ? id : 1) : timer->id;
 }
