@@ -16,6 +16,7 @@
 #include "control/errors.h"
 #include "control/text.h"
 #include "engine/filecopy.h"
+#include "resources/resource.h"
 #include "script/compont.h"
 #include "script/inf.h"
 #include "system/registry.h"
@@ -24,7 +25,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define IDS_DEFAULT_PRODUCT_DIR 300
 #define STAGED_NAME_LIMIT 12
 
 /* GetTempPathA without its trailing backslash. */
@@ -51,12 +51,7 @@ static int ReadProductDir(HINSTANCE module) {
 
 /* ---- The script ---- */
 
-/* Messages naming what is wrong with the script (format: %s = its path),
- * and the caption of error messages. */
-#define IDS_SCRIPT_MISSING 2100
-#define IDS_SCRIPT_UNREADABLE 2101
-#define IDS_SCRIPT_NOT_SETUP 2102
-#define IDS_ERROR_CAPTION 2028
+/* The message naming what is wrong with the script, formatted. */
 #define SCRIPT_MESSAGE_SIZE 512
 
 /* What is wrong with the script at path: 0 when it is a setup script,

@@ -40,6 +40,7 @@
 #include "control/svclib.h"
 #include "control/text.h"
 #include "prompts/errdlgs.h"
+#include "resources/resource.h"
 #include "script/compont.h"
 #include "script/inf.h"
 #include "wizard/utils.h"
@@ -72,43 +73,23 @@ int CancelRequested = 0;
 /* How much of a destination directory the drive root is looked for in. */
 #define ROOT_SCAN_LIMIT 24
 
-/* The progress page's controls. */
-#define IDC_CURRENT_FILE 1001
-#define IDC_CURRENT_ACTION 1002
-#define IDC_PROGRESS_BAR 1009
-
-/* Dialog 1004, the file-version question. */
-#define IDD_FILE_VERSION 1004
-#define IDC_KEEP 1058
-#define IDC_REPLACE 1059
-#define IDC_FILE_NAME 1011
-#define IDC_FILE_DESCRIPTION 1014
-#define IDC_FILE_VERSION 1062
+/* Dialog 1004, the file-version question: how much of the file name and of
+ * a version text it shows. */
 #define FILE_NAME_SHOWN 50
 #define VERSION_TEXT_SHOWN 150
-#define IDS_VERSION_TITLE 2073
-
-/* Dialog 108, the disk prompt. */
-#define IDD_DISK_PROMPT 108
-#define IDC_DISK_MESSAGE 1018
-#define IDC_DISK_LABEL 1016
-#define IDC_DISK_PATH 1015
-#define IDC_DISK_PATH_LABEL 1032
-#define IDC_BROWSE 1008
-#define IDS_DISK_MESSAGE 2063
-#define IDS_DISK_PATH_LABEL 2062
-#define IDS_DISK_TITLE 2064
-#define IDS_OK 2051
-#define IDS_CANCEL 2052
-#define IDS_BROWSE 2040
 
 /* The dialog 1004 labels and buttons with their strings. */
 static const struct {
     int control;
     UINT string;
 } VersionTexts[] = {
-    {1053, 2074}, {1054, 2075},     {1055, 2076},        {1056, 2077},
-    {1057, 2078}, {IDC_KEEP, 2071}, {IDC_REPLACE, 2072},
+    {IDC_VERSION_MESSAGE, IDS_VERSION_MESSAGE},
+    {IDC_FILE_NAME_LABEL, IDS_FILE_NAME_LABEL},
+    {IDC_DESCRIPTION_LABEL, IDS_DESCRIPTION_LABEL},
+    {IDC_VERSION_LABEL, IDS_VERSION_LABEL},
+    {IDC_KEEP_QUESTION, IDS_KEEP_QUESTION},
+    {IDC_KEEP, IDS_YES},
+    {IDC_REPLACE, IDS_NO},
 };
 
 static const char DiskProperty[] = "Install Disk Info";
