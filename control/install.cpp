@@ -134,21 +134,6 @@ void DrivePrefix(const char* path, char* out, int size) {
     }
 }
 
-void JoinDirAndName(const char* dir, const char* name, char* out, int size) {
-    if (size <= 0)
-        return;
-    CopyText(out, (size_t)size, dir);
-    size_t length = strlen(out);
-    if (length == 0 || out[length - 1] != '\\')
-        AppendText(out, (size_t)size, "\\");
-    if (name[0] == '\\') {
-        length = strlen(out);
-        if (length > 0)
-            out[length - 1] = '\0';
-    }
-    AppendText(out, (size_t)size, name);
-}
-
 /* ---- Deferred file operations ---- */
 
 static int BeginEdit(void) {

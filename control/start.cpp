@@ -113,12 +113,12 @@ int StartInstall(HINSTANCE module, const char* currentDirectory) {
     int status = ReadProductDir(module);
     if (status == STATUS_OK) {
         ReadTempDir();
-        JoinDirAndName(SourceDir, "setup.inf", sourceInf, sizeof sourceInf);
+        ConcatPath(sourceInf, SourceDir, "setup.inf");
         status = CheckSetupScript(sourceInf);
         /* Without a script nothing is staged, and nothing is removed at the
          * end: the run names no staged copy. */
         if (status == STATUS_OK) {
-            JoinDirAndName(TempDir, "setup.inf", SetupInfPath, sizeof SetupInfPath);
+            ConcatPath(SetupInfPath, TempDir, "setup.inf");
             status = StageSetupFiles(SourceDir, TempDir);
             if (status == STATUS_OK)
                 status = CheckSetupScript(SetupInfPath);
@@ -181,7 +181,7 @@ int StageSetupFiles(const char* source, const char* temp) {
     int status;
 
     DrivePrefix(temp, drive, sizeof drive);
-    JoinDirAndName(source, "setup.inf", sourceInf, sizeof sourceInf);
+    ConcatPath(sourceInf, source, "setup.inf");
     status = SumStagedSizes(sourceInf, &needed);
     unsigned long long free = DriveFreeBytes(drive);
     if (needed > free)
@@ -264,7 +264,7 @@ int RemoveStagedFiles(void) {
         return status;
     int more = InfFirstLine(&section, file, PATH_BUFFER - 1);
     while (more) {
-        FormatText(path, sizeof path, "%s\\%s", TempDir, file);
+        ConcatPath(path, TempDir, file);
         DeleteFileA(path);
         more = InfNextLine(&section, file, PATH_BUFFER - 1);
     }

@@ -486,7 +486,7 @@ static int DropTempFile(int result, const char* destDir, char* tempName) {
             if (tempName[0] == '\\' || (tempName[0] != '\0' && tempName[1] == ':'))
                 CopyText(path, sizeof path, tempName);
             else
-                JoinDirAndName(destDir, tempName, path, sizeof path);
+                ConcatPath(path, destDir, tempName);
             DeleteFileA(path);
         }
         result &= ~(int)VIF_TEMPFILE;
@@ -523,9 +523,11 @@ static int InstallAtDriveRoot(char* sourceDir, const char* destDir, const char* 
         char current[NAME_BUFFER];
         if (GetCurrentDirectoryA(sizeof current, current) >= sizeof current)
             current[0] = '\0';
-        FormatText(full, sizeof full, "%s\\%s", current, destDir);
+        ConcatPath(full, current, destDir);
     }
-    FormatText(line, sizeof line, "%s\\%s=%s%s", full, name, root, name);
+    char target[PATH_BUFFER];
+    ConcatPath(target, full, name);
+    FormatText(line, sizeof line, "%s=%s%s", target, root, name);
     EditRenameSection(RENAME_BEGIN, NULL);
     EditRenameSection(RENAME_ADD, line);
     EditRenameSection(RENAME_END, NULL);
@@ -562,7 +564,7 @@ int InstallOneFile(char* sourceDir, const char* destDir, const char* currentDir,
         ToolsRemainInstalled = install;
 
     if (!install) {
-        FormatText(path, sizeof path, "%s\\%s", destDir, name);
+        ConcatPath(path, destDir, name);
         /* A file in use goes at the next start of Windows, not never. */
         if (!DeleteFileA(path) && GetLastError() != ERROR_FILE_NOT_FOUND &&
             GetLastError() != ERROR_PATH_NOT_FOUND)
@@ -574,7 +576,7 @@ int InstallOneFile(char* sourceDir, const char* destDir, const char* currentDir,
         VersionInstall(0, name, name, sourceDir, destDir, currentDir, tempName, sizeof tempName);
     result = DropTempFile(result, destDir, tempName);
     if (result & VIF_SRCOLD) {
-        FormatText(path, sizeof path, "%s\\%s", destDir, name);
+        ConcatPath(path, destDir, name);
         if (DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_FILE_VERSION), VersionDialogOwner,
                             FileVersionDialogProc, (LPARAM)path) == IDC_KEEP)
             result = 0;
@@ -587,8 +589,7 @@ int InstallOneFile(char* sourceDir, const char* destDir, const char* currentDir,
     if (result == 0) {
         /* An older pending delete or rename must not undo this file. */
         char full[PATH_BUFFER];
-        FormatText(path, sizeof path, "%s\\%s", destDir, name);
-        if (FullRenamePath(path, full, sizeof full))
+        if (ConcatPath(path, destDir, name) && FullRenamePath(path, full, sizeof full))
             CancelRenameLines(full);
         return STATUS_OK;
     }
@@ -853,8 +854,7 @@ static int IsDots(const char* name) {
  * other file. */
 static int EntryPath(const char* directory, const char* name, char* out) {
     char shortPath[PATH_BUFFER];
-    int length = snprintf(out, PATH_BUFFER, "%s\\%s", directory, name);
-    if (length < 0 || length >= PATH_BUFFER)
+    if (!ConcatPath(out, directory, name))
         return 0;
     DWORD shortLength = GetShortPathNameA(out, shortPath, sizeof shortPath);
     if (shortLength > 0 && shortLength < sizeof shortPath)
@@ -1015,7 +1015,7 @@ static void ApplyIniLine(const char* line, int mode) {
     SplitIniLine(line, fields);
     windows[0] = '\0';
     SvcGetLdidPath(10, windows);
-    FormatText(file, sizeof file, "%s\\%s", windows, fields[0]);
+    ConcatPath(file, windows, fields[0]);
     char* oldEquals = strchr(fields[2], '=');
     if (oldEquals) {
         *oldEquals = '\0';
@@ -1081,16 +1081,16 @@ static void GroupFolder(const char* programs, const char* group, char* folder) {
     if (strcmp(group, "Startup") == 0)
         GetStartupFolder(folder, PATH_BUFFER);
     else
-        FormatText(folder, PATH_BUFFER, "%s\\%s", programs, group);
+        ConcatPath(folder, programs, group);
 }
 
-/* A target or icon field: "!rest" below SourceDir, else below ProductDir,
- * joined with a plain backslash. */
+/* A target, working directory or icon field: "!rest" below SourceDir, else
+ * below ProductDir. */
 static void ShortcutPath(const char* field, char* out) {
     if (field[0] == '!')
-        FormatText(out, PATH_BUFFER, "%s\\%s", SourceDir, field + 1);
+        ConcatPath(out, SourceDir, field + 1);
     else
-        FormatText(out, PATH_BUFFER, "%s\\%s", ProductDir, field);
+        ConcatPath(out, ProductDir, field);
 }
 
 /* Sets every property of the link for one line and saves it. */
@@ -1113,10 +1113,7 @@ static int MakeShortcut(IShellLinkA* link, const char* programs, const char* lin
     InfGetField(line, 4, arguments, GROUP_FIELD_LIMIT, NULL);
     link->SetArguments(arguments);
     InfGetField(line, 5, field, PATH_BUFFER - 1, NULL);
-    if (field[0] == '!')
-        ConcatPath(directory, SourceDir, field + 1);
-    else
-        ConcatPath(directory, ProductDir, field);
+    ShortcutPath(field, directory);
     link->SetWorkingDirectory(directory);
     InfGetField(line, 6, field, PATH_BUFFER - 1, NULL);
     ShortcutPath(field, icon);
@@ -1156,7 +1153,8 @@ int SaveShortcut(IShellLinkA* link, const char* folder, const char* name) {
     WCHAR widePath[PATH_BUFFER];
     IPersistFile* file = NULL;
 
-    FormatText(path, sizeof path, "%s\\%s.lnk", folder, name);
+    ConcatPath(path, folder, name);
+    AppendText(path, sizeof path, ".lnk");
     if (FAILED(link->QueryInterface(IID_IPersistFile, (void**)&file)) || !file)
         return ERR_SHORTCUT;
     int converted = MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, PATH_BUFFER);
@@ -1182,7 +1180,8 @@ int RemoveShortcuts(const char* scriptPath, const char* section) {
         InfGetField(line, 1, group, GROUP_FIELD_LIMIT, NULL);
         InfGetField(line, 2, name, PATH_BUFFER - 1, NULL);
         GroupFolder(programs, group, folder);
-        FormatText(link, sizeof link, "%s\\%s.lnk", folder, name);
+        ConcatPath(link, folder, name);
+        AppendText(link, sizeof link, ".lnk");
         DeleteFileA(link);
         if (CountFiles(folder) == 0)
             DeleteTree(folder);

@@ -268,16 +268,18 @@ static void ReportNameTooLong(const char* name) {
 /* The full path of file in directory, for a line of [Rename]: a relative
  * directory lies below the product directory.  0 when it does not fit. */
 static int DeletePath(const char* directory, const char* file, char* out) {
-    char joined[2 * PATH_BUFFER];
+    char base[PATH_BUFFER];
+    char joined[PATH_BUFFER];
+    int whole;
 
     int relative = !(directory[0] == '\\' || (directory[0] != '\0' && directory[1] == ':'));
     if (directory[0] == '\0')
-        FormatText(joined, sizeof joined, "%s\\%s", ProductDir, file);
+        whole = ConcatPath(joined, ProductDir, file);
     else if (relative)
-        FormatText(joined, sizeof joined, "%s\\%s\\%s", ProductDir, directory, file);
+        whole = ConcatPath(base, ProductDir, directory) && ConcatPath(joined, base, file);
     else
-        FormatText(joined, sizeof joined, "%s\\%s", directory, file);
-    if (strlen(joined) >= PATH_BUFFER)
+        whole = ConcatPath(joined, directory, file);
+    if (!whole)
         return 0;
     return FullRenamePath(joined, out, PATH_BUFFER);
 }

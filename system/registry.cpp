@@ -348,7 +348,7 @@ int RecordSetupLocation(const char* infPath, const char* destinationDir) {
     char path[PATH_BUFFER];
 
     InfGetValue(infPath, "DestinationDirs", "setup.copy", subdirectory, PATH_BUFFER, NULL);
-    FormatText(path, sizeof path, "%s\\%s", destinationDir, subdirectory);
+    ConcatPath(path, destinationDir, subdirectory);
     GetShortPathNameA(path, path, sizeof path);
     ClearAfterText(path, sizeof path);
     int status = WriteProductValue("Setup Path", path, sizeof path);

@@ -65,9 +65,10 @@ int ConfirmCancel(HWND owner) {
     return answer == IDYES ? 1 : 0;
 }
 
-void ConcatPath(char* out, const char* directory, const char* name) {
+int ConcatPath(char* out, const char* directory, const char* name) {
     char dir[NAME_BUFFER + 1]; /* room for the backslash after 255 characters */
     char file[NAME_BUFFER];
+    int whole = strlen(directory) < NAME_BUFFER && strlen(name) < NAME_BUFFER;
 
     CopyTextN(dir, sizeof dir, directory, NAME_BUFFER - 1);
     CopyTextN(file, sizeof file, name, NAME_BUFFER - 1);
@@ -79,6 +80,7 @@ void ConcatPath(char* out, const char* directory, const char* name) {
     else if (!dirSlash && !nameSlash)
         AppendText(dir, sizeof dir, "\\");
     FormatText(out, PATH_BUFFER, "%s%s", dir, file);
+    return whole && strlen(dir) + strlen(file) < PATH_BUFFER;
 }
 
 void CenterWindow(HWND reference, HWND window) {

@@ -82,7 +82,9 @@ int ConfirmCancel(HWND owner);
 void CenterWindow(HWND reference, HWND window);
 
 /* directory and name (up to 255 characters each) joined with exactly one
- * backslash at the seam; out holds 260 bytes and the result is cut to fit. */
-void ConcatPath(char* out, const char* directory, const char* name);
+ * backslash at the seam; out holds 260 bytes and the result is cut to fit.
+ * The one way the program joins a path.  1 when the join is whole, 0 when a
+ * part or the result was cut (out then names some other path). */
+int ConcatPath(char* out, const char* directory, const char* name);
 
 #endif /* SETUP_UTILS_H */
