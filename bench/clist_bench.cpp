@@ -12,6 +12,7 @@
 //
 //   build/bench/clist_bench
 #include "control/globals.h"
+#include "resources/resource.h"
 #include "script/compont.h"
 #include "w95/kernel/machine.h"
 #include "wizard/clistbox.h"
@@ -87,7 +88,7 @@ bool SetUp(int count) {
     }
     ShowWindow(g.page, SW_SHOW);
     // The list must really draw its items, or there is nothing to measure.
-    HWND list = GetDlgItem(g.page, IDC_CHECKLIST);
+    HWND list = GetDlgItem(g.page, IDC_COMPONENTS);
     InvalidateRect(list, NULL, FALSE);
     UpdateWindow(list);
     if (CatalogueRoot->CheckRect.bottom <= CatalogueRoot->CheckRect.top) {
@@ -103,7 +104,7 @@ void Notify(UINT code) {
 }
 
 void Repaint() {
-    HWND list = GetDlgItem(g.page, IDC_CHECKLIST);
+    HWND list = GetDlgItem(g.page, IDC_COMPONENTS);
     InvalidateRect(list, NULL, FALSE);
     UpdateWindow(list);
 }

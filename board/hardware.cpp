@@ -18,21 +18,12 @@
 #include "control/globals.h"
 #include "control/svclib.h"
 #include "control/text.h"
+#include "resources/resource.h"
 #include "script/compont.h"
 #include "script/inf.h"
 #include "wizard/utils.h"
 
 #include <string.h>
-
-#define IDC_BOARD_PROGRESS 1000
-#define IDC_BOARD_BUSY 1005
-#define IDC_BOARD_TEXT1 1036
-#define IDC_BOARD_TEXT2 1037
-#define IDS_BOARD_TEXT1 2033
-#define IDS_BOARD_TEXT2 2034
-#define IDS_BOARD_BUSY 2038
-#define IDS_NO_BOARD 2019
-#define IDS_NO_BOARD_CAPTION 2020
 
 static const char BoardMaker[] = "Korvex Systems";
 
@@ -109,7 +100,7 @@ void IdentifyBoard(HWND page) {
     int status = STATUS_OK;
 
     ShowWindow(progress, SW_SHOW);
-    ShowWindow(GetDlgItem(page, IDC_BOARD_BUSY), SW_SHOW);
+    ShowWindow(GetDlgItem(page, IDC_BOARD_SEARCHING), SW_SHOW);
     memset(provider, 0, sizeof provider);
     memset(models, 0, sizeof models);
     memset(adapter, 0, sizeof adapter);
@@ -148,9 +139,9 @@ void IdentifyBoard(HWND page) {
 }
 
 static void ShowBoardTexts(HWND page) {
-    SetDlgItemTextA(page, IDC_BOARD_TEXT1, ResText(IDS_BOARD_TEXT1));
-    SetDlgItemTextA(page, IDC_BOARD_TEXT2, ResText(IDS_BOARD_TEXT2));
-    SetDlgItemTextA(page, IDC_BOARD_BUSY, ResText(IDS_BOARD_BUSY));
+    SetDlgItemTextA(page, IDC_BOARD_INTRO, ResText(IDS_BOARD_INTRO));
+    SetDlgItemTextA(page, IDC_BOARD_HINT, ResText(IDS_BOARD_HINT));
+    SetDlgItemTextA(page, IDC_BOARD_SEARCHING, ResText(IDS_BOARD_SEARCHING));
 }
 
 static INT_PTR BoardNotify(HWND page, UINT code) {
@@ -175,7 +166,7 @@ INT_PTR CALLBACK BoardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
         return SharedPageMessage(page, message, wParam, lParam, 1);
     case WM_SHOWWINDOW:
         ShowWindow(GetDlgItem(page, IDC_BOARD_PROGRESS), SW_HIDE);
-        ShowWindow(GetDlgItem(page, IDC_BOARD_BUSY), SW_HIDE);
+        ShowWindow(GetDlgItem(page, IDC_BOARD_SEARCHING), SW_HIDE);
         return SharedPageMessage(page, message, wParam, lParam, 1);
     case WM_NOTIFY:
         return BoardNotify(page, ((NMHDR*)lParam)->code);

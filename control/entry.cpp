@@ -94,7 +94,9 @@ static void CleanUpRemoval(void) {
         path[0] = '\0';
     BeginRenameEdit();
     for (int i = 0; i < SelfDeleteCount; i++) {
-        FormatText(line, sizeof line, "NUL=%s\\%s", path, SelfDeleteList[i]);
+        char file[PATH_BUFFER];
+        ConcatPath(file, path, SelfDeleteList[i]);
+        FormatText(line, sizeof line, "NUL=%s", file);
         AddRenameLine(line);
     }
     EndRenameEdit();

@@ -103,8 +103,6 @@ unsigned long long DriveFreeBytes(const char* root);
 /* The root of a path's drive: the characters up to and including the first
  * backslash, cut to size - 1 ("C:\WINDOWS\TEMP" gives "C:\"). */
 void DrivePrefix(const char* path, char* out, int size);
-/* dir and name joined with exactly one backslash, cut to size - 1. */
-void JoinDirAndName(const char* dir, const char* name, char* out, int size);
 
 /* ---- Deferred file operations and restart (control/install.cpp) ---- */
 

@@ -11,6 +11,7 @@
 #include "control/errors.h"
 #include "control/renames.h"
 #include "control/text.h"
+#include "resources/resource.h"
 #include "system/registry.h"
 
 #include <string.h>
@@ -38,10 +39,6 @@ char ProductDrive[4];
 char TempDir[PATH_BUFFER];
 char SetupInfPath[PATH_BUFFER];
 char SetupCopyDir[PATH_BUFFER];
-
-/* String ids of the request to take the disk out before a restart. */
-#define IDS_REMOVE_DISK 2085
-#define IDS_REMOVE_DISK_CAPTION 2086
 
 /* [Rename] in profile-section form: NUL-terminated lines, an extra NUL. */
 static char RenameBuffer[RENAME_BUFFER_SIZE];
@@ -109,10 +106,10 @@ int LoadRunStrings(void) {
         char* buffer;
         int size;
     } texts[] = {
-        {2000, CountFormat, (int)sizeof CountFormat},
-        {2001, MegabyteFormat, (int)sizeof MegabyteFormat},
-        {2006, InstallingText, (int)sizeof InstallingText},
-        {2007, RemovingText, (int)sizeof RemovingText},
+        {IDS_SELECTED_COUNT, CountFormat, (int)sizeof CountFormat},
+        {IDS_MEGABYTES, MegabyteFormat, (int)sizeof MegabyteFormat},
+        {IDS_COPYING_FILE, InstallingText, (int)sizeof InstallingText},
+        {IDS_REMOVING_FILE, RemovingText, (int)sizeof RemovingText},
     };
     for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++) {
         if (LoadStringA(ResourceModule, texts[i].id, texts[i].buffer, texts[i].size) <= 0) {
@@ -135,21 +132,6 @@ void DrivePrefix(const char* path, char* out, int size) {
         if (path[n++] == '\\')
             break;
     }
-}
-
-void JoinDirAndName(const char* dir, const char* name, char* out, int size) {
-    if (size <= 0)
-        return;
-    CopyText(out, (size_t)size, dir);
-    size_t length = strlen(out);
-    if (length == 0 || out[length - 1] != '\\')
-        AppendText(out, (size_t)size, "\\");
-    if (name[0] == '\\') {
-        length = strlen(out);
-        if (length > 0)
-            out[length - 1] = '\0';
-    }
-    AppendText(out, (size_t)size, name);
 }
 
 /* ---- Deferred file operations ---- */

@@ -16,6 +16,7 @@
 #include "control/errors.h"
 #include "control/text.h"
 #include "engine/filecopy.h"
+#include "resources/resource.h"
 #include "script/compont.h"
 #include "script/inf.h"
 #include "system/registry.h"
@@ -24,7 +25,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define IDS_DEFAULT_PRODUCT_DIR 300
 #define STAGED_NAME_LIMIT 12
 
 /* GetTempPathA without its trailing backslash. */
@@ -51,12 +51,7 @@ static int ReadProductDir(HINSTANCE module) {
 
 /* ---- The script ---- */
 
-/* Messages naming what is wrong with the script (format: %s = its path),
- * and the caption of error messages. */
-#define IDS_SCRIPT_MISSING 2100
-#define IDS_SCRIPT_UNREADABLE 2101
-#define IDS_SCRIPT_NOT_SETUP 2102
-#define IDS_ERROR_CAPTION 2028
+/* The message naming what is wrong with the script, formatted. */
 #define SCRIPT_MESSAGE_SIZE 512
 
 /* What is wrong with the script at path: 0 when it is a setup script,
@@ -118,12 +113,12 @@ int StartInstall(HINSTANCE module, const char* currentDirectory) {
     int status = ReadProductDir(module);
     if (status == STATUS_OK) {
         ReadTempDir();
-        JoinDirAndName(SourceDir, "setup.inf", sourceInf, sizeof sourceInf);
+        ConcatPath(sourceInf, SourceDir, "setup.inf");
         status = CheckSetupScript(sourceInf);
         /* Without a script nothing is staged, and nothing is removed at the
          * end: the run names no staged copy. */
         if (status == STATUS_OK) {
-            JoinDirAndName(TempDir, "setup.inf", SetupInfPath, sizeof SetupInfPath);
+            ConcatPath(SetupInfPath, TempDir, "setup.inf");
             status = StageSetupFiles(SourceDir, TempDir);
             if (status == STATUS_OK)
                 status = CheckSetupScript(SetupInfPath);
@@ -186,7 +181,7 @@ int StageSetupFiles(const char* source, const char* temp) {
     int status;
 
     DrivePrefix(temp, drive, sizeof drive);
-    JoinDirAndName(source, "setup.inf", sourceInf, sizeof sourceInf);
+    ConcatPath(sourceInf, source, "setup.inf");
     status = SumStagedSizes(sourceInf, &needed);
     unsigned long long free = DriveFreeBytes(drive);
     if (needed > free)
@@ -269,7 +264,7 @@ int RemoveStagedFiles(void) {
         return status;
     int more = InfFirstLine(&section, file, PATH_BUFFER - 1);
     while (more) {
-        FormatText(path, sizeof path, "%s\\%s", TempDir, file);
+        ConcatPath(path, TempDir, file);
         DeleteFileA(path);
         more = InfNextLine(&section, file, PATH_BUFFER - 1);
     }

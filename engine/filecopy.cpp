@@ -40,6 +40,7 @@
 #include "control/svclib.h"
 #include "control/text.h"
 #include "prompts/errdlgs.h"
+#include "resources/resource.h"
 #include "script/compont.h"
 #include "script/inf.h"
 #include "wizard/utils.h"
@@ -72,43 +73,23 @@ int CancelRequested = 0;
 /* How much of a destination directory the drive root is looked for in. */
 #define ROOT_SCAN_LIMIT 24
 
-/* The progress page's controls. */
-#define IDC_CURRENT_FILE 1001
-#define IDC_CURRENT_ACTION 1002
-#define IDC_PROGRESS_BAR 1009
-
-/* Dialog 1004, the file-version question. */
-#define IDD_FILE_VERSION 1004
-#define IDC_KEEP 1058
-#define IDC_REPLACE 1059
-#define IDC_FILE_NAME 1011
-#define IDC_FILE_DESCRIPTION 1014
-#define IDC_FILE_VERSION 1062
+/* Dialog 1004, the file-version question: how much of the file name and of
+ * a version text it shows. */
 #define FILE_NAME_SHOWN 50
 #define VERSION_TEXT_SHOWN 150
-#define IDS_VERSION_TITLE 2073
-
-/* Dialog 108, the disk prompt. */
-#define IDD_DISK_PROMPT 108
-#define IDC_DISK_MESSAGE 1018
-#define IDC_DISK_LABEL 1016
-#define IDC_DISK_PATH 1015
-#define IDC_DISK_PATH_LABEL 1032
-#define IDC_BROWSE 1008
-#define IDS_DISK_MESSAGE 2063
-#define IDS_DISK_PATH_LABEL 2062
-#define IDS_DISK_TITLE 2064
-#define IDS_OK 2051
-#define IDS_CANCEL 2052
-#define IDS_BROWSE 2040
 
 /* The dialog 1004 labels and buttons with their strings. */
 static const struct {
     int control;
     UINT string;
 } VersionTexts[] = {
-    {1053, 2074}, {1054, 2075},     {1055, 2076},        {1056, 2077},
-    {1057, 2078}, {IDC_KEEP, 2071}, {IDC_REPLACE, 2072},
+    {IDC_VERSION_MESSAGE, IDS_VERSION_MESSAGE},
+    {IDC_FILE_NAME_LABEL, IDS_FILE_NAME_LABEL},
+    {IDC_DESCRIPTION_LABEL, IDS_DESCRIPTION_LABEL},
+    {IDC_VERSION_LABEL, IDS_VERSION_LABEL},
+    {IDC_KEEP_QUESTION, IDS_KEEP_QUESTION},
+    {IDC_KEEP, IDS_YES},
+    {IDC_REPLACE, IDS_NO},
 };
 
 static const char DiskProperty[] = "Install Disk Info";
@@ -505,7 +486,7 @@ static int DropTempFile(int result, const char* destDir, char* tempName) {
             if (tempName[0] == '\\' || (tempName[0] != '\0' && tempName[1] == ':'))
                 CopyText(path, sizeof path, tempName);
             else
-                JoinDirAndName(destDir, tempName, path, sizeof path);
+                ConcatPath(path, destDir, tempName);
             DeleteFileA(path);
         }
         result &= ~(int)VIF_TEMPFILE;
@@ -542,9 +523,11 @@ static int InstallAtDriveRoot(char* sourceDir, const char* destDir, const char* 
         char current[NAME_BUFFER];
         if (GetCurrentDirectoryA(sizeof current, current) >= sizeof current)
             current[0] = '\0';
-        FormatText(full, sizeof full, "%s\\%s", current, destDir);
+        ConcatPath(full, current, destDir);
     }
-    FormatText(line, sizeof line, "%s\\%s=%s%s", full, name, root, name);
+    char target[PATH_BUFFER];
+    ConcatPath(target, full, name);
+    FormatText(line, sizeof line, "%s=%s%s", target, root, name);
     EditRenameSection(RENAME_BEGIN, NULL);
     EditRenameSection(RENAME_ADD, line);
     EditRenameSection(RENAME_END, NULL);
@@ -581,7 +564,7 @@ int InstallOneFile(char* sourceDir, const char* destDir, const char* currentDir,
         ToolsRemainInstalled = install;
 
     if (!install) {
-        FormatText(path, sizeof path, "%s\\%s", destDir, name);
+        ConcatPath(path, destDir, name);
         /* A file in use goes at the next start of Windows, not never. */
         if (!DeleteFileA(path) && GetLastError() != ERROR_FILE_NOT_FOUND &&
             GetLastError() != ERROR_PATH_NOT_FOUND) {
@@ -600,7 +583,7 @@ int InstallOneFile(char* sourceDir, const char* destDir, const char* currentDir,
         VersionInstall(0, name, name, sourceDir, destDir, currentDir, tempName, sizeof tempName);
     result = DropTempFile(result, destDir, tempName);
     if (result & VIF_SRCOLD) {
-        FormatText(path, sizeof path, "%s\\%s", destDir, name);
+        ConcatPath(path, destDir, name);
         if (DialogBoxParamA(ResourceModule, MAKEINTRESOURCEA(IDD_FILE_VERSION), VersionDialogOwner,
                             FileVersionDialogProc, (LPARAM)path) == IDC_KEEP)
             result = 0;
@@ -613,8 +596,7 @@ int InstallOneFile(char* sourceDir, const char* destDir, const char* currentDir,
     if (result == 0) {
         /* An older pending delete or rename must not undo this file. */
         char full[PATH_BUFFER];
-        FormatText(path, sizeof path, "%s\\%s", destDir, name);
-        if (FullRenamePath(path, full, sizeof full))
+        if (ConcatPath(path, destDir, name) && FullRenamePath(path, full, sizeof full))
             CancelRenameLines(full);
         return STATUS_OK;
     }
@@ -879,8 +861,7 @@ static int IsDots(const char* name) {
  * other file. */
 static int EntryPath(const char* directory, const char* name, char* out) {
     char shortPath[PATH_BUFFER];
-    int length = snprintf(out, PATH_BUFFER, "%s\\%s", directory, name);
-    if (length < 0 || length >= PATH_BUFFER)
+    if (!ConcatPath(out, directory, name))
         return 0;
     DWORD shortLength = GetShortPathNameA(out, shortPath, sizeof shortPath);
     if (shortLength > 0 && shortLength < sizeof shortPath)
@@ -1041,7 +1022,7 @@ static void ApplyIniLine(const char* line, int mode) {
     SplitIniLine(line, fields);
     windows[0] = '\0';
     SvcGetLdidPath(10, windows);
-    FormatText(file, sizeof file, "%s\\%s", windows, fields[0]);
+    ConcatPath(file, windows, fields[0]);
     char* oldEquals = strchr(fields[2], '=');
     if (oldEquals) {
         *oldEquals = '\0';
@@ -1107,16 +1088,16 @@ static void GroupFolder(const char* programs, const char* group, char* folder) {
     if (strcmp(group, "Startup") == 0)
         GetStartupFolder(folder, PATH_BUFFER);
     else
-        FormatText(folder, PATH_BUFFER, "%s\\%s", programs, group);
+        ConcatPath(folder, programs, group);
 }
 
-/* A target or icon field: "!rest" below SourceDir, else below ProductDir,
- * joined with a plain backslash. */
+/* A target, working directory or icon field: "!rest" below SourceDir, else
+ * below ProductDir. */
 static void ShortcutPath(const char* field, char* out) {
     if (field[0] == '!')
-        FormatText(out, PATH_BUFFER, "%s\\%s", SourceDir, field + 1);
+        ConcatPath(out, SourceDir, field + 1);
     else
-        FormatText(out, PATH_BUFFER, "%s\\%s", ProductDir, field);
+        ConcatPath(out, ProductDir, field);
 }
 
 /* Sets every property of the link for one line and saves it. */
@@ -1139,10 +1120,7 @@ static int MakeShortcut(IShellLinkA* link, const char* programs, const char* lin
     InfGetField(line, 4, arguments, GROUP_FIELD_LIMIT, NULL);
     link->SetArguments(arguments);
     InfGetField(line, 5, field, PATH_BUFFER - 1, NULL);
-    if (field[0] == '!')
-        ConcatPath(directory, SourceDir, field + 1);
-    else
-        ConcatPath(directory, ProductDir, field);
+    ShortcutPath(field, directory);
     link->SetWorkingDirectory(directory);
     InfGetField(line, 6, field, PATH_BUFFER - 1, NULL);
     ShortcutPath(field, icon);
@@ -1182,7 +1160,8 @@ int SaveShortcut(IShellLinkA* link, const char* folder, const char* name) {
     WCHAR widePath[PATH_BUFFER];
     IPersistFile* file = NULL;
 
-    FormatText(path, sizeof path, "%s\\%s.lnk", folder, name);
+    ConcatPath(path, folder, name);
+    AppendText(path, sizeof path, ".lnk");
     if (FAILED(link->QueryInterface(IID_IPersistFile, (void**)&file)) || !file)
         return ERR_SHORTCUT;
     int converted = MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, PATH_BUFFER);
@@ -1208,7 +1187,8 @@ int RemoveShortcuts(const char* scriptPath, const char* section) {
         InfGetField(line, 1, group, GROUP_FIELD_LIMIT, NULL);
         InfGetField(line, 2, name, PATH_BUFFER - 1, NULL);
         GroupFolder(programs, group, folder);
-        FormatText(link, sizeof link, "%s\\%s.lnk", folder, name);
+        ConcatPath(link, folder, name);
+        AppendText(link, sizeof link, ".lnk");
         DeleteFileA(link);
         if (CountFiles(folder) == 0)
             DeleteTree(folder);

@@ -22,29 +22,20 @@
 #include "control/errors.h"
 #include "control/globals.h"
 #include "engine/filecopy.h"
+#include "resources/resource.h"
 #include "script/compont.h"
 #include "system/execute.h"
 #include "system/registry.h"
 #include "wizard/pages.h"
 #include "wizard/utils.h"
 
-#define IDC_INTRO_TEXT 1050
-#define IDC_PROGRESS_LABEL 1003
-#define IDC_PROGRESS_BAR 1009
-#define IDC_FILE_NAME 1001
-#define IDC_FILE_ACTION 1002
-
-#define IDS_INTRO_MODIFY 2021
-#define IDS_INTRO_REMOVE 2022
-#define IDS_INTRO_INSTALL 2023
-
 /* 1 once an installation run has started: a cancel after it leaves a
  * product that is not completely set up, and the exit code says so. */
 static int InstallationStarted = 0;
 
 /* The controls shown once the run starts, in the order they appear. */
-static const int RunControls[] = {IDC_PROGRESS_LABEL, IDC_PROGRESS_BAR, IDC_FILE_NAME,
-                                  IDC_FILE_ACTION};
+static const int RunControls[] = {IDC_PROGRESS_LABEL, IDC_PROGRESS_BAR, IDC_CURRENT_FILE,
+                                  IDC_CURRENT_ACTION};
 
 int ProcessDelFiles(Component* root) {
     if (ModeFlags & MODE_REMOVE)
@@ -133,7 +124,7 @@ static void ShowIntroduction(HWND page) {
         text = IDS_INTRO_MODIFY;
     else if (ModeFlags & MODE_REMOVE)
         text = IDS_INTRO_REMOVE;
-    SetDlgItemTextA(page, IDC_INTRO_TEXT, ResText(text));
+    SetDlgItemTextA(page, IDC_PROGRESS_TEXT, ResText(text));
 }
 
 INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -7,19 +7,8 @@
 #include "prompts/depend.h"
 
 #include "control/text.h"
+#include "resources/resource.h"
 #include "wizard/utils.h"
-
-#define IDD_DEPENDENTS 105
-#define IDC_DEPENDENTS_MESSAGE 1009
-#define IDC_DEPENDENTS_SECOND 1010
-#define IDC_DEPENDENTS_LIST 1013
-#define IDS_SELECT_MESSAGE 302   /* "%s" needs these components */
-#define IDS_DESELECT_MESSAGE 303 /* these components need "%s" */
-#define IDS_SELECT_SECOND 304
-#define IDS_DESELECT_SECOND 305
-#define IDS_YES 2071
-#define IDS_NO 2072
-#define IDS_TITLE 2028
 
 static const char RequestProperty[] = "Korvex Dependents";
 
@@ -71,8 +60,8 @@ static void InitDependents(HWND dialog, DependentsRequest* request) {
     wsprintfA(formatted, format, request->component->ScriptDesc);
     CopyText(message, sizeof message, formatted);
     SetDlgItemTextA(dialog, IDC_DEPENDENTS_MESSAGE, message);
-    SetDlgItemTextA(dialog, IDC_DEPENDENTS_SECOND,
-                    ResText(selecting ? IDS_SELECT_SECOND : IDS_DESELECT_SECOND));
+    SetDlgItemTextA(dialog, IDC_DEPENDENTS_QUESTION,
+                    ResText(selecting ? IDS_SELECT_QUESTION : IDS_DESELECT_QUESTION));
 
     HWND list = GetDlgItem(dialog, IDC_DEPENDENTS_LIST);
     for (Component* c = request->root; c; c = NextInWalk(c)) {
@@ -82,7 +71,7 @@ static void InitDependents(HWND dialog, DependentsRequest* request) {
         SendMessageA(list, LB_SETITEMDATA, (WPARAM)item, (LPARAM)c);
     }
     SetPropA(dialog, RequestProperty, (HANDLE)request);
-    SetWindowTextA(dialog, ResText(IDS_TITLE));
+    SetWindowTextA(dialog, ResText(IDS_ERROR_CAPTION));
     SetDlgItemTextA(dialog, IDYES, ResText(IDS_YES));
     SetDlgItemTextA(dialog, IDNO, ResText(IDS_NO));
     CenterWindow(GetParent(dialog), dialog);

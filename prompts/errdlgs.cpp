@@ -15,19 +15,11 @@
 
 #include "control/globals.h"
 #include "control/text.h"
+#include "resources/resource.h"
 #include "wizard/utils.h"
 
 #include <string.h>
 
-#define IDD_FILE_NOT_FOUND 1000
-#define IDC_RETRY 1001
-#define IDC_SKIP 1002
-#define IDC_MISSING_MESSAGE 1004
-#define IDC_MISSING_FILE 1009
-#define IDC_BROWSE 1008
-#define IDC_MISSING_HINT 2070
-#define IDS_MISSING_MESSAGE 2008
-#define IDS_TITLE 2065
 #define FORMAT_LIMIT 255
 
 static const char EntryProperty[] = "File Info";
@@ -37,8 +29,11 @@ static const struct {
     int control;
     UINT string;
 } ButtonTexts[] = {
-    {IDC_MISSING_HINT, 2069}, {IDC_RETRY, 2066},  {IDC_SKIP, 2067},
-    {IDCANCEL, 2052},         {IDC_BROWSE, 2040},
+    {IDC_MISSING_HINT, IDS_MISSING_HINT},
+    {IDC_RETRY, IDS_RETRY},
+    {IDC_SKIP, IDS_SKIP},
+    {IDCANCEL, IDS_CANCEL},
+    {IDC_BROWSE, IDS_BROWSE},
 };
 
 int PromptForFile(HWND owner, CopyEntry* entry) {
@@ -66,7 +61,7 @@ static void InitFileNotFound(HWND dialog, CopyEntry* entry) {
     SetPathText(dialog, SourceDir);
     for (size_t i = 0; i < sizeof ButtonTexts / sizeof ButtonTexts[0]; i++)
         SetDlgItemTextA(dialog, ButtonTexts[i].control, ResText(ButtonTexts[i].string));
-    SetWindowTextA(dialog, ResText(IDS_TITLE));
+    SetWindowTextA(dialog, ResText(IDS_MISSING_TITLE));
     SetPropA(dialog, EntryProperty, (HANDLE)entry);
 }
 

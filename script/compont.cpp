@@ -22,14 +22,13 @@
 #include "control/text.h"
 #include "engine/filecopy.h"
 #include "prompts/depend.h"
+#include "resources/resource.h"
 #include "script/inf.h"
 #include "wizard/utils.h"
 
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
-
-#define IDS_BOARD_TIP 301
 
 /* The caption of the box for a file that [SourceDisksFiles] does not list. */
 static const char UndeclaredFileCaption[] = "File not declared in SourceDiskFiles";
@@ -253,9 +252,6 @@ Component* NextInWalk(Component* node) {
 
 /* The longest file name a list of files to delete may hold. */
 #define DELETE_NAME_LIMIT 13
-/* "Setup cannot delete %s at the next start: its name is too long." */
-#define IDS_DELETE_NAME_TOO_LONG 2103
-#define IDS_ERROR_CAPTION 2028
 
 /* A name that cannot be scheduled whole is said once and left alone: a cut
  * name could be the name of another file, one the run has just installed. */
@@ -272,16 +268,18 @@ static void ReportNameTooLong(const char* name) {
 /* The full path of file in directory, for a line of [Rename]: a relative
  * directory lies below the product directory.  0 when it does not fit. */
 static int DeletePath(const char* directory, const char* file, char* out) {
-    char joined[2 * PATH_BUFFER];
+    char base[PATH_BUFFER];
+    char joined[PATH_BUFFER];
+    int whole;
 
     int relative = !(directory[0] == '\\' || (directory[0] != '\0' && directory[1] == ':'));
     if (directory[0] == '\0')
-        FormatText(joined, sizeof joined, "%s\\%s", ProductDir, file);
+        whole = ConcatPath(joined, ProductDir, file);
     else if (relative)
-        FormatText(joined, sizeof joined, "%s\\%s\\%s", ProductDir, directory, file);
+        whole = ConcatPath(base, ProductDir, directory) && ConcatPath(joined, base, file);
     else
-        FormatText(joined, sizeof joined, "%s\\%s", directory, file);
-    if (strlen(joined) >= PATH_BUFFER)
+        whole = ConcatPath(joined, directory, file);
+    if (!whole)
         return 0;
     return FullRenamePath(joined, out, PATH_BUFFER);
 }

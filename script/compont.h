@@ -62,32 +62,75 @@ extern char BoardInfPath[PATH_BUFFER];
 
 /* ---- Catalogue (script/compont.cpp) ---- */
 
+/* Makes a record for each line of [Optional Components] and links it into
+ * *root in file order; 0, ERR_FILE_MISSING when the script does not exist,
+ * or ERR_BAD_PARENT / ERR_NO_MEMORY, which stop the building. */
 int BuildCatalogue(const char* path, Component** root);
+/* Fills the record from the component's own section [name]: descriptions,
+ * tip, parent, the list keys, Dependency and Type.  Always 0. */
 int ParseComponent(const char* path, const char* name, Component* component);
+/* Adds the record of the identified board (its tip is string 301, its
+ * state on) and makes it BoardComponent; with no root it becomes
+ * CatalogueRoot.  0, ERR_NO_MEMORY or LinkComponent's status. */
 int AddBoardComponent(const char* path, const char* maker, const char* description,
                       const char* secondDescription, const char* installSection, Component* root);
+/* Links the record as a child of the component its Parent names, else as
+ * the last top-level sibling; an empty tree takes it as its root.  0, or
+ * ERR_BAD_PARENT when Parent names no component already linked. */
 int LinkComponent(Component** root, Component* component);
+/* The first component, in walk order from start, whose name is a prefix of
+ * `name` (without regard to case); null when there is none. */
 Component* FindComponent(Component* start, const char* name);
+/* Makes the record the parent's last child; always 0. */
 int AddChild(Component* parent, Component* component);
+/* Makes the record the last sibling of node's chain; always 0. */
 int AppendSibling(Component* node, Component* component);
+/* The last component of node's sibling chain; null for null. */
 Component* LastSibling(Component* node);
+/* The component after node in walk order (first child, next sibling, the
+ * parent's next sibling); null at the end. */
 Component* NextInWalk(Component* node);
+/* Sets the component's Size to the bytes its copy sections' files take by
+ * [SourceDisksFiles] (a file missing there is named in a box and counts 0);
+ * always 0. */
 int ComputeComponentSize(Component* component);
+/* Schedules the files of the listed copy sections for deletion at the next
+ * start of Windows ("NUL=" lines in [Rename] of wininit.ini); always 0. */
 int ScheduleRestartDeletes(const char* list, const char* path);
+/* Unlinks and frees every board component of the tree, clearing
+ * BoardComponent and moving CatalogueRoot on when they pointed at one. */
 void RemoveBoardComponents(Component* root);
+/* Frees the whole tree and empties *root (and BoardComponent); 0, or
+ * ERR_NO_CATALOGUE for a null root pointer. */
 int FreeCatalogue(Component** root);
 
 /* ---- Selection (script/compont.cpp) ---- */
 
+/* The component's current state: its modify state in modify mode (taken
+ * over from the installed state on first use), its type state once a type
+ * is chosen, else its installed state; STATE_OFF for null. */
 int StateOf(Component* component);
+/* The state a change is written to: as StateOf, but with reinstall or
+ * remove chosen the type state (StateOf still reads the installed one). */
 int* StateRef(Component* component);
+/* Sets each ancestor's count of selected children and its state (on, off,
+ * or partial when some children, or a partial one, are selected). */
 void UpdateAncestors(Component* component);
+/* Gives every descendant of top the state, unless the user keeps one back
+ * in the dependents dialog; sizes of the ancestors up to top follow. */
 void SelectSubtree(Component* top, int state);
+/* Adds delta to the sizes of the component's ancestors up to top, each kept
+ * within 0 and INT_MAX. */
 void AddSizeToAncestors(Component* top, Component* component, int delta);
+/* The number of components of the chain from first that are on. */
 int CountSelected(Component* first);
+/* 1 when a component of the chain from first is partly selected. */
 int AnyPartial(Component* first);
+/* The first component of the chain the component stands in; null for null. */
 Component* FirstSibling(Component* component);
+/* Turns every board component of the tree on. */
 void SelectBoardComponents(Component* root);
+/* Turns every component of the tree on. */
 void SelectAll(Component* root);
 
 #endif /* SETUP_COMPONT_H */

@@ -29,18 +29,44 @@ typedef struct SectionBuffer {
 /* Every `limit` below is the largest number of characters stored; the
  * destination holds limit + 1 bytes. */
 
+/* Reads [section] of the script at path whole (cut at INF_SECTION_SIZE
+ * bytes without a message), expands its %key% references, and hands the
+ * block to out; a missing or empty section leaves out->start null.  0, or
+ * -ERR_NO_MEMORY, already reported, when the block cannot be allocated. */
 int InfReadSection(const char* path, const char* section, SectionBuffer* out);
+/* Copies the first entry line at or after the cursor (up to its first ';')
+ * and leaves the cursor on it; 1, or 0 when no entry line is left. */
 int InfFirstLine(SectionBuffer* buffer, char* destination, int limit);
+/* Moves the cursor to the next entry line and copies it as InfFirstLine
+ * does; 1, or 0 at the end of the section. */
 int InfNextLine(SectionBuffer* buffer, char* destination, int limit);
+/* The number of entry lines from the cursor on; rewinds the cursor to the
+ * section's first line. */
 int InfCountLines(SectionBuffer* buffer);
+/* Frees the section's block and empties the buffer; a null buffer is left. */
 void InfCloseSection(SectionBuffer* buffer);
+/* The value of the first line of [section] that begins with key (no regard
+ * to case, trailing blanks of key dropped), without its leading blanks,
+ * '=' and quotes, up to a ';' or '"'; empty when there is none.  *length
+ * (when given) gets the characters stored.  Always 0. */
 int InfGetValue(const char* path, const char* section, const char* key, char* destination,
                 int limit, int* length);
+/* InfGetValue's first three characters read as a decimal number (0 when
+ * not a number); always 0. */
 int InfGetValueInt(const char* path, const char* section, const char* key, int* out);
+/* The number of comma-separated fields of text (0 for null or empty); every
+ * comma counts, quoted or not. */
 int InfCountFields(const char* text);
+/* Field number `field` (from 1) of text, blanks and tabs around it removed;
+ * destination is zero-filled first.  0, or ERR_FIELD_MISSING (with *length
+ * set to 1) when text has no such field. */
 int InfGetField(const char* text, int field, char* destination, int limit, int* length);
+/* The first seven characters of a field as a decimal number; 0 with *out
+ * set, or ERR_FIELD_MISSING with *out 0. */
 int InfGetFieldInt(const char* text, int field, int* out);
+/* The key of an entry line: everything before its first '='. */
 void InfCopyKey(const char* line, char* destination, int limit);
+/* 0 when a file matches path (wildcards allowed), else ERR_FILE_MISSING. */
 int InfFileExists(const char* path);
 
 /* Expands %key% references of a raw section block (NUL-separated lines,

@@ -31,14 +31,12 @@
 #include "control/text.h"
 #include "engine/filecopy.h"
 #include "prompts/errdlgs.h"
+#include "resources/resource.h"
 #include "wizard/pages.h"
 #include "wizard/utils.h"
 
 #include <ctype.h>
 #include <string.h>
-
-#define IDC_EXECUTE_TEXT 1063
-#define IDS_EXECUTE_TEXT 2059
 
 #define STARTUPINFO_SIZE 68 /* the Windows 95 STARTUPINFOA */
 #define PROCESS_POLL_MS 100

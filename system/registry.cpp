@@ -18,6 +18,7 @@
 #include "control/errors.h"
 #include "control/globals.h"
 #include "control/text.h"
+#include "resources/resource.h"
 #include "script/inf.h"
 #include "wizard/utils.h"
 
@@ -28,8 +29,6 @@
 #define UNINSTALL_KEY "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KorvexSetup"
 #define SHELL_FOLDERS_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"
 #define UNINSTALL_COMMAND "\\install.exe uninstall"
-
-#define IDS_DISPLAY_NAME 2024 /* the product's name in the list of removable programs */
 
 /* Field limits of an AddReg line (characters stored, the buffer one more). */
 #define ROOT_FIELD_LIMIT 5
@@ -349,7 +348,7 @@ int RecordSetupLocation(const char* infPath, const char* destinationDir) {
     char path[PATH_BUFFER];
 
     InfGetValue(infPath, "DestinationDirs", "setup.copy", subdirectory, PATH_BUFFER, NULL);
-    FormatText(path, sizeof path, "%s\\%s", destinationDir, subdirectory);
+    ConcatPath(path, destinationDir, subdirectory);
     GetShortPathNameA(path, path, sizeof path);
     ClearAfterText(path, sizeof path);
     int status = WriteProductValue("Setup Path", path, sizeof path);

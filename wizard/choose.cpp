@@ -14,21 +14,19 @@
 #include "wizard/pages.h"
 
 #include "control/globals.h"
+#include "resources/resource.h"
 #include "wizard/pageops.h"
 #include "wizard/utils.h"
 
-#define IDC_MODIFY 1012
-#define IDC_REINSTALL 1013
-#define IDC_REMOVE 1014
-#define IDC_MODIFY_LABEL 1019
-#define IDC_REINSTALL_LABEL 1020
-#define IDC_REMOVE_LABEL 1021
-#define IDC_CHOOSE_TEXT 1022
-
-#define IDS_BOARD_FOUND_TEXT 2009
-#define IDS_BOARD_MISSING_TEXT 2010
-#define IDS_MODIFY_LABEL 2079
-#define IDS_MODIFY 2082
+/* The labels and buttons of the choices with their strings. */
+static const struct {
+    int control;
+    UINT string;
+} ChoiceTexts[] = {
+    {IDC_MODIFY_LABEL, IDS_MODIFY_LABEL},       {IDC_MODIFY, IDS_MODIFY},
+    {IDC_REINSTALL_LABEL, IDS_REINSTALL_LABEL}, {IDC_REINSTALL, IDS_REINSTALL},
+    {IDC_REMOVE_LABEL, IDS_REMOVE_LABEL},       {IDC_REMOVE, IDS_REMOVE},
+};
 
 /* Records the choice and jumps to the page where that run goes on. */
 void ApplyChoice(HWND page, int id) {
@@ -58,12 +56,8 @@ static void ShowChoices(HWND page) {
     const char* title = ResText(IDS_WIZARD_TITLE);
     SetWindowTextA(page, title);
     SetWindowTextA(GetParent(page), title);
-    /* Labels 1019 to 1021 take strings 2079 to 2081, buttons 1012 to 1014
-     * strings 2082 to 2084. */
-    for (int i = 0; i < 3; i++) {
-        SetDlgItemTextA(page, IDC_MODIFY_LABEL + i, ResText(IDS_MODIFY_LABEL + i));
-        SetDlgItemTextA(page, IDC_MODIFY + i, ResText(IDS_MODIFY + i));
-    }
+    for (size_t i = 0; i < sizeof ChoiceTexts / sizeof ChoiceTexts[0]; i++)
+        SetDlgItemTextA(page, ChoiceTexts[i].control, ResText(ChoiceTexts[i].string));
     BOOL offered = (ModeFlags & MODE_BOARD_MISSING) ? FALSE : TRUE;
     EnableWindow(GetDlgItem(page, IDC_MODIFY), offered);
     EnableWindow(GetDlgItem(page, IDC_REINSTALL), offered);

@@ -22,6 +22,7 @@
 #include "control/globals.h"
 #include "control/text.h"
 #include "prompts/depend.h"
+#include "resources/resource.h"
 #include "wizard/utils.h"
 
 #include <stdio.h>
@@ -333,8 +334,8 @@ int UpdateComponentControls(HWND owner, HWND list) {
     }
     ShowSpaceAvailable(owner, ProductDrive);
     SetDlgItemTextA(owner, IDC_SELECTED_COUNT, count);
-    EnableWindow(GetDlgItem(owner, IDC_CHANGE_BUTTON), c->FirstChild != NULL);
-    SetDlgItemTextA(owner, IDC_COMPONENT_TIP, c->Tip);
+    EnableWindow(GetDlgItem(owner, IDC_CHANGE), c->FirstChild != NULL);
+    SetDlgItemTextA(owner, IDC_TIP, c->Tip);
     return STATUS_OK;
 }
 
@@ -346,7 +347,7 @@ void ShowSpaceRequired(HWND owner, Component* component) {
         if (StateOf(c) > STATE_OFF)
             total = total + (float)c->Size;
     FormatMegabytes(text, sizeof text, (double)total / MEGABYTE);
-    SetDlgItemTextA(owner, IDC_SPACE_REQUIRED, text);
+    SetDlgItemTextA(owner, IDC_SPACE_NEEDED, text);
 }
 
 /* Multiplied in double precision: a large drive does not wrap around. */
@@ -356,5 +357,5 @@ void ShowSpaceAvailable(HWND owner, const char* root) {
     GetDiskFreeSpaceA(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters);
     double bytes = (double)freeClusters * (double)bytesPerSector * (double)sectorsPerCluster;
     FormatMegabytes(text, sizeof text, bytes / MEGABYTE);
-    SetDlgItemTextA(owner, IDC_SPACE_AVAILABLE, text);
+    SetDlgItemTextA(owner, IDC_SPACE_FREE, text);
 }

@@ -10,14 +10,6 @@
 
 #include <windows.h>
 
-/* Controls of the check list's owner (templates 5 and 100). */
-#define IDC_CHANGE_BUTTON 1012
-#define IDC_CHECKLIST 1013
-#define IDC_COMPONENT_TIP 1014
-#define IDC_SPACE_REQUIRED 1015
-#define IDC_SPACE_AVAILABLE 1016
-#define IDC_SELECTED_COUNT 1017
-
 /* The first child of the component last made current that has children: the
  * level a sub-component dialog lists. */
 extern Component* SubcomponentRoot;

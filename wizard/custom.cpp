@@ -20,6 +20,7 @@
 
 #include "control/errors.h"
 #include "control/globals.h"
+#include "resources/resource.h"
 #include "wizard/clistbox.h"
 #include "wizard/custom.h"
 #include "wizard/state.h"
@@ -27,28 +28,12 @@
 
 #include <limits.h>
 
-#define IDD_SUBCOMPONENTS 100
 #define SUBCOMPONENT_MODE 100
-
-#define IDC_HEADING 1024
-#define IDC_TIP_LABEL 1025
-#define IDC_REQUIRED_LABEL 1026
-#define IDC_AVAILABLE_LABEL 1027
-
-#define IDS_MODIFY_HEADING 2017
-#define IDS_CUSTOM_HEADING 2018
-#define IDS_SUBCOMPONENT_TITLE 2050
-#define IDS_OK 2051
-#define IDS_CANCEL 2052
-#define IDS_CHANGE 2053
-#define IDS_REQUIRED_LABEL 2057
-#define IDS_AVAILABLE_LABEL 2058
-#define IDS_TIP_LABEL 2061
 
 HWND CustomPageWindow = NULL;
 
 static HWND ChecklistOf(HWND window) {
-    return GetDlgItem(window, IDC_CHECKLIST);
+    return GetDlgItem(window, IDC_COMPONENTS);
 }
 
 static Component* FirstItemComponent(HWND window) {
@@ -92,7 +77,7 @@ void ShowCustomTotals(HWND window, int isPage) {
         SetWindowTextA(window, title);
         SetWindowTextA(GetParent(window), title);
     }
-    SetDlgItemTextA(window, IDC_HEADING,
+    SetDlgItemTextA(window, IDC_CUSTOM_HEADING,
                     ResText((ModeFlags & MODE_MODIFY) ? IDS_MODIFY_HEADING : IDS_CUSTOM_HEADING));
     SumSelectedSizes(CatalogueRoot);
     ShowSpaceRequired(window, CatalogueRoot);
@@ -127,10 +112,10 @@ static INT_PTR InitCustomWindow(HWND window, LPARAM creation) {
     int isPage = creation != SUBCOMPONENT_MODE;
 
     AttachPageBitmap(window);
-    SetDlgItemTextA(window, IDC_CHANGE_BUTTON, ResText(IDS_CHANGE));
+    SetDlgItemTextA(window, IDC_CHANGE, ResText(IDS_CHANGE));
     SetDlgItemTextA(window, IDC_TIP_LABEL, ResText(IDS_TIP_LABEL));
-    SetDlgItemTextA(window, IDC_REQUIRED_LABEL, ResText(IDS_REQUIRED_LABEL));
-    SetDlgItemTextA(window, IDC_AVAILABLE_LABEL, ResText(IDS_AVAILABLE_LABEL));
+    SetDlgItemTextA(window, IDC_SPACE_NEEDED_LABEL, ResText(IDS_SPACE_NEEDED_LABEL));
+    SetDlgItemTextA(window, IDC_SPACE_FREE_LABEL, ResText(IDS_SPACE_FREE_LABEL));
     if (isPage) {
         CustomPageWindow = window;
         SetWindowLongPtrA(window, DWLP_USER, creation);
@@ -211,15 +196,15 @@ static void CustomCommand(HWND window, WPARAM wParam) {
     int code = HIWORD(wParam);
     HWND list = ChecklistOf(window);
 
-    if (id == IDC_CHECKLIST && code == LBN_SELCHANGE) {
+    if (id == IDC_COMPONENTS && code == LBN_SELCHANGE) {
         UpdateComponentControls(window, list);
-    } else if (id == IDC_CHECKLIST && code == LBN_DBLCLK) {
-        if (IsWindowEnabled(GetDlgItem(window, IDC_CHANGE_BUTTON)))
+    } else if (id == IDC_COMPONENTS && code == LBN_DBLCLK) {
+        if (IsWindowEnabled(GetDlgItem(window, IDC_CHANGE)))
             OpenSubcomponents(window);
     } else if (code == BN_CLICKED && (id == IDOK || id == IDCANCEL)) {
         if (window != CustomPageWindow) /* the page closes through the sheet */
             CloseSubcomponents(window, id);
-    } else if (code == BN_CLICKED && id == IDC_CHANGE_BUTTON) {
+    } else if (code == BN_CLICKED && id == IDC_CHANGE) {
         OpenSubcomponents(window);
     }
 }
@@ -246,7 +231,7 @@ INT_PTR CALLBACK CustomPageProc(HWND window, UINT message, WPARAM wParam, LPARAM
         UpdateComponentControls(window, ChecklistOf(window));
         return 1;
     case WM_DRAWITEM:
-        if (wParam == IDC_CHECKLIST)
+        if (wParam == IDC_COMPONENTS)
             DrawCustomItem(window, (const DRAWITEMSTRUCT*)lParam);
         return 1;
     case WM_NOTIFY:

@@ -14,18 +14,10 @@
 #include "wizard/pages.h"
 
 #include "control/globals.h"
+#include "resources/resource.h"
 #include "wizard/pageops.h"
 #include "wizard/utils.h"
 
-#define IDC_RESULT_TEXT 1033
-#define IDC_FINISH_HINT 1034
-#define IDS_INSTALLED 2011
-#define IDS_REINSTALLED 2012
-#define IDS_MODIFIED 2013
-#define IDS_REMOVED 2014
-#define IDS_RESTART_QUESTION 2015
-#define IDS_RESTART_CAPTION 2016
-#define IDS_FINISH_HINT 2060
 #define RESULT_TEXT_SIZE 512
 
 /* The result text by the run's mode, first match. */

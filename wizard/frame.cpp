@@ -10,6 +10,7 @@
 #include "control/errors.h"
 #include "control/globals.h"
 #include "control/text.h"
+#include "resources/resource.h"
 #include "wizard/pages.h"
 
 #include <shlobj.h>
@@ -193,7 +194,7 @@ INT_PTR SharedPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
 }
 
 int AttachPageBitmap(HWND window) {
-    HBITMAP bitmap = LoadBitmapA(ResourceModule, MAKEINTRESOURCEA(IDB_PAGE_BITMAP));
+    HBITMAP bitmap = LoadBitmapA(ResourceModule, MAKEINTRESOURCEA(IDB_WIZARD));
     if (!bitmap)
         return ERR_NO_MEMORY;
     SetPropA(window, PageBitmapProperty, (HANDLE)bitmap);
@@ -221,8 +222,6 @@ void ReleasePageBitmap(HWND window) {
 }
 
 /* ---- Folder browser ---- */
-
-#define IDS_BROWSE_TITLE 2041
 
 void BrowseForFolder(HWND owner, char* buffer, int size) {
     IMalloc* allocator = NULL;

@@ -10,21 +10,17 @@
 
 #include "control/globals.h"
 #include "control/text.h"
+#include "resources/resource.h"
 #include "wizard/utils.h"
 
 #include <string.h>
 
-#define IDC_PATH_LABEL 1048
-#define IDC_PATH_BROWSE 1008
-#define IDS_PATH_LABEL 2039
-#define IDS_PATH_BROWSE 2040
-
 static void BrowseIntoEdit(HWND page) {
     char buffer[NAME_BUFFER];
     memset(buffer, 0, sizeof buffer);
-    GetDlgItemTextA(page, IDC_PATH_EDIT, buffer, sizeof buffer);
+    GetDlgItemTextA(page, IDC_PATH, buffer, sizeof buffer);
     BrowseForFolder(page, buffer, sizeof buffer);
-    SetDlgItemTextA(page, IDC_PATH_EDIT, buffer);
+    SetDlgItemTextA(page, IDC_PATH, buffer);
 }
 
 static void TakeDestination(HWND page) {
@@ -39,11 +35,11 @@ INT_PTR CALLBACK PathPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
     case WM_INITDIALOG:
         SetPathText(page, ProductDir);
-        SetDlgItemTextA(page, IDC_PATH_LABEL, ResText(IDS_PATH_LABEL));
-        SetDlgItemTextA(page, IDC_PATH_BROWSE, ResText(IDS_PATH_BROWSE));
+        SetDlgItemTextA(page, IDC_PATH_TEXT, ResText(IDS_PATH_TEXT));
+        SetDlgItemTextA(page, IDC_BROWSE, ResText(IDS_BROWSE));
         return SharedPageMessage(page, message, wParam, lParam, 1);
     case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_PATH_BROWSE)
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_BROWSE)
             BrowseIntoEdit(page);
         return 0;
     case WM_NOTIFY:

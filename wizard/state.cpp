@@ -17,6 +17,7 @@
 
 #include "control/errors.h"
 #include "control/text.h"
+#include "resources/resource.h"
 #include "wizard/clistbox.h"
 
 #include <stdlib.h>
@@ -100,7 +101,7 @@ void RevertToStateList(HWND window) {
     StateRecord* head = (StateRecord*)GetPropA(window, StateListProperty);
     if (!head)
         return;
-    HWND list = GetDlgItem(window, IDC_CHECKLIST);
+    HWND list = GetDlgItem(window, IDC_COMPONENTS);
     LRESULT data = SendMessageA(list, LB_GETITEMDATA, 0, 0);
     if (data == LB_ERR || !data)
         return;

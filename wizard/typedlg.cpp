@@ -9,26 +9,34 @@
 #include "wizard/pages.h"
 
 #include "control/globals.h"
+#include "resources/resource.h"
 #include "script/compont.h"
 #include "wizard/utils.h"
 
-#define IDC_TYPE_MINIMAL 1003
-#define IDC_TYPE_TYPICAL 1004
-#define IDC_TYPE_CUSTOM 1005
-#define IDC_TYPE_HEADING 1041
-#define IDS_TYPE_HEADING 2043
-#define IDS_TYPE_MINIMAL 2047
+/* The heading, the labels and the buttons of the page with their strings. */
+static const struct {
+    int control;
+    UINT string;
+} TypeTexts[] = {
+    {IDC_TYPE_HEADING, IDS_TYPE_HEADING},
+    {IDC_DRIVER_ONLY_LABEL, IDS_DRIVER_ONLY_LABEL},
+    {IDC_COMPLETE_LABEL, IDS_COMPLETE_LABEL},
+    {IDC_CUSTOM_LABEL, IDS_CUSTOM_LABEL},
+    {IDC_DRIVER_ONLY, IDS_DRIVER_ONLY},
+    {IDC_COMPLETE, IDS_COMPLETE},
+    {IDC_CUSTOM, IDS_CUSTOM},
+};
 
 /* Sets the type bits, makes the selection and jumps to the progress page
  * (first two types) or the custom page. */
 void ApplySetupType(HWND page, int id) {
     short target;
     ModeFlags &= ~(DWORD)MODE_TYPES;
-    if (id == IDC_TYPE_MINIMAL) {
+    if (id == IDC_DRIVER_ONLY) {
         ModeFlags |= MODE_TYPE_MINIMAL;
         SelectBoardComponents(CatalogueRoot);
         target = ProgressIndex;
-    } else if (id == IDC_TYPE_TYPICAL) {
+    } else if (id == IDC_COMPLETE) {
         ModeFlags |= MODE_TYPE_TYPICAL;
         SelectAll(CatalogueRoot);
         target = ProgressIndex;
@@ -41,12 +49,8 @@ void ApplySetupType(HWND page, int id) {
 }
 
 static void SetTypeTexts(HWND page) {
-    /* Labels 1041 to 1044 take strings 2043 to 2046, buttons 1003 to 1005
-     * strings 2047 to 2049. */
-    for (int i = 0; i < 4; i++)
-        SetDlgItemTextA(page, IDC_TYPE_HEADING + i, ResText(IDS_TYPE_HEADING + i));
-    for (int i = 0; i < 3; i++)
-        SetDlgItemTextA(page, IDC_TYPE_MINIMAL + i, ResText(IDS_TYPE_MINIMAL + i));
+    for (size_t i = 0; i < sizeof TypeTexts / sizeof TypeTexts[0]; i++)
+        SetDlgItemTextA(page, TypeTexts[i].control, ResText(TypeTexts[i].string));
 }
 
 INT_PTR CALLBACK TypePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -68,7 +72,7 @@ INT_PTR CALLBACK TypePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
     case WM_TIMER: {
         if (wParam != PAGE_TIMER)
             return 0;
-        int id = (ModeFlags & MODE_UNATTENDED_F) ? IDC_TYPE_TYPICAL : IDC_TYPE_MINIMAL;
+        int id = (ModeFlags & MODE_UNATTENDED_F) ? IDC_COMPLETE : IDC_DRIVER_ONLY;
         PostMessageA(page, WM_COMMAND, (WPARAM)id, (LPARAM)GetDlgItem(page, id));
         KillTimer(page, PAGE_TIMER);
         return 0;

@@ -12,17 +12,11 @@
 #include "control/errors.h"
 #include "control/globals.h"
 #include "control/text.h"
+#include "resources/resource.h"
 #include "script/inf.h"
 
 #include <stdarg.h>
 #include <string.h>
-
-/* String ids of the messages shown here. */
-#define IDS_ERROR_MESSAGE 1021 /* "... %s ..." formatted with ReportError's arguments */
-#define IDS_CANCEL_QUESTION 2025
-#define IDS_CANCEL_CAPTION 2026
-#define IDS_ERROR_FALLBACK 2027 /* shown when 1021 is missing */
-#define IDS_ERROR_CAPTION 2028
 
 /* wvsprintfA writes up to 1024 bytes. */
 #define FORMAT_BUFFER 1024
@@ -71,9 +65,10 @@ int ConfirmCancel(HWND owner) {
     return answer == IDYES ? 1 : 0;
 }
 
-void ConcatPath(char* out, const char* directory, const char* name) {
+int ConcatPath(char* out, const char* directory, const char* name) {
     char dir[NAME_BUFFER + 1]; /* room for the backslash after 255 characters */
     char file[NAME_BUFFER];
+    int whole = strlen(directory) < NAME_BUFFER && strlen(name) < NAME_BUFFER;
 
     CopyTextN(dir, sizeof dir, directory, NAME_BUFFER - 1);
     CopyTextN(file, sizeof file, name, NAME_BUFFER - 1);
@@ -85,6 +80,7 @@ void ConcatPath(char* out, const char* directory, const char* name) {
     else if (!dirSlash && !nameSlash)
         AppendText(dir, sizeof dir, "\\");
     FormatText(out, PATH_BUFFER, "%s%s", dir, file);
+    return whole && strlen(dir) + strlen(file) < PATH_BUFFER;
 }
 
 void CenterWindow(HWND reference, HWND window) {
@@ -106,11 +102,11 @@ void CenterWindow(HWND reference, HWND window) {
 /* ---- Page helpers ---- */
 
 void GetPathText(HWND window, char* buffer, int size) {
-    GetDlgItemTextA(window, IDC_PATH_EDIT, buffer, size);
+    GetDlgItemTextA(window, IDC_PATH, buffer, size);
 }
 
 void SetPathText(HWND window, const char* text) {
-    SetDlgItemTextA(window, IDC_PATH_EDIT, text);
+    SetDlgItemTextA(window, IDC_PATH, text);
 }
 
 void FillRectColor(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {

@@ -10,20 +10,8 @@
 
 /* ---- The wizard ---- */
 
-/* Dialog templates of the pages. */
-#define IDD_WELCOME 1
-#define IDD_BOARD 2
-#define IDD_CHOOSE 1002
-#define IDD_PATH 3
-#define IDD_TYPE 4
-#define IDD_CUSTOM 5
-#define IDD_PROGRESS 6
-#define IDD_EXECUTE 7
-#define IDD_FINISHED 8
-
-#define IDB_PAGE_BITMAP 103
-#define IDS_WIZARD_TITLE 2030
-#define IDC_PATH_EDIT 1007
+/* The timer with which a page presses its own button in an unattended run
+ * (its id and its period in milliseconds). */
 #define PAGE_TIMER 1
 #define PAGE_TIMER_PERIOD 200
 
@@ -94,7 +82,9 @@ int ConfirmCancel(HWND owner);
 void CenterWindow(HWND reference, HWND window);
 
 /* directory and name (up to 255 characters each) joined with exactly one
- * backslash at the seam; out holds 260 bytes and the result is cut to fit. */
-void ConcatPath(char* out, const char* directory, const char* name);
+ * backslash at the seam; out holds 260 bytes and the result is cut to fit.
+ * The one way the program joins a path.  1 when the join is whole, 0 when a
+ * part or the result was cut (out then names some other path). */
+int ConcatPath(char* out, const char* directory, const char* name);
 
 #endif /* SETUP_UTILS_H */

@@ -13,16 +13,13 @@
 
 #include "control/globals.h"
 #include "control/text.h"
+#include "resources/resource.h"
 #include "system/registry.h"
 #include "wizard/pageops.h"
 #include "wizard/utils.h"
 
 #include <string.h>
 
-#define IDC_WELCOME_TEXT 1051
-#define IDC_README 1061
-#define IDS_WELCOME_TEXT 2031
-#define IDS_README 2032
 #define STARTUPINFO_SIZE 68
 
 /* Starts a command line as the shell would, without waiting; 1 when it

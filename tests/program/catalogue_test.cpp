@@ -5,6 +5,7 @@
 #include "control/errors.h"
 #include "control/globals.h"
 #include "prompts/depend.h"
+#include "resources/resource.h"
 #include "script/compont.h"
 #include "w95/user/automation_hooks.h"
 #include "w95/user/msgbox.h"
@@ -458,13 +459,13 @@ class DependentsDialogTest : public DependencyTest {
         DependencyTest::SetUp();
         UseModule(W95_RESOURCE_MODULE);
         w95::set_modal_idle_handler([this](const w95::ModalDialog& d) {
-            if (d.template_id != 105 || answered_)
+            if (d.template_id != IDD_DEPENDENTS || answered_)
                 return false;
             answered_ = true;
             char text[512];
-            GetDlgItemTextA(d.content, 1009, text, sizeof text);
+            GetDlgItemTextA(d.content, IDC_DEPENDENTS_MESSAGE, text, sizeof text);
             message_ = text;
-            HWND list = GetDlgItem(d.content, 1013);
+            HWND list = GetDlgItem(d.content, IDC_DEPENDENTS_LIST);
             int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
             for (int i = 0; i < count; ++i) {
                 SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));

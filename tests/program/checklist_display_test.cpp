@@ -4,6 +4,7 @@
 // through the display, and OK closes the sub-component dialog.
 #include "program_test.h"
 
+#include "resources/resource.h"
 #include "w95/display/display.h"
 #include "w95/user/automation_hooks.h"
 #include "wizard/clistbox.h"
@@ -76,9 +77,9 @@ TEST_F(ChecklistDisplayTest, APersonTogglesWithTheMouseAndTheKeyboard) {
     // Once the dialog is up and drawn, a person acts on it: a click in the
     // square of Help Files, Down to Extra, the space bar, then OK.
     w95::set_modal_idle_handler([&](const w95::ModalDialog& d) {
-        if (d.template_id != 100 || person.joinable())
+        if (d.template_id != IDD_SUBCOMPONENTS || person.joinable())
             return false;
-        HWND list = GetDlgItem(d.content, IDC_CHECKLIST);
+        HWND list = GetDlgItem(d.content, IDC_COMPONENTS);
         POINT square = {(help->CheckRect.left + help->CheckRect.right) / 2,
                         (help->CheckRect.top + help->CheckRect.bottom) / 2};
         ClientToScreen(list, &square);

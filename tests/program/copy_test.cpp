@@ -10,6 +10,7 @@
 #include "control/errors.h"
 #include "engine/filecopy.h"
 #include "prompts/errdlgs.h"
+#include "resources/resource.h"
 #include "script/compont.h"
 #include "w95/kernel/inuse.h"
 #include "w95/process/startup.h"
@@ -229,6 +230,11 @@ TEST_F(PlanTest, ModesChooseWhatIsPlanned) {
 
 // ---- The copy walk over the sample distribution ----
 
+// The dialogs of the copy walk as the idle handler records them.
+const std::string kDiskPrompt = std::to_string(IDD_DISK_PROMPT);
+const std::string kFileNotFound = std::to_string(IDD_FILE_NOT_FOUND);
+const std::string kFileVersion = std::to_string(IDD_FILE_VERSION);
+
 // What a step of the idle handler does with a dialog; true when it acted.
 using Answer = std::function<bool(const w95::ModalDialog&)>;
 
@@ -359,9 +365,9 @@ TEST_F(CopyWalkTest, TheDiskIsChangedAtThePrompt) {
     answers_ = {
         // OK with disk 1 still in: the prompt stays.
         [&](const w95::ModalDialog& d) {
-            message = ControlText(d.content, 1018);
-            label = ControlText(d.content, 1016);
-            path = ControlText(d.content, 1015);
+            message = ControlText(d.content, IDC_DISK_MESSAGE);
+            label = ControlText(d.content, IDC_DISK_LABEL);
+            path = ControlText(d.content, IDC_DISK_PATH);
             w95::click(GetDlgItem(d.content, IDOK));
             return true;
         },
@@ -374,7 +380,7 @@ TEST_F(CopyWalkTest, TheDiskIsChangedAtThePrompt) {
         },
     };
     ASSERT_EQ(Run(), 0);
-    EXPECT_EQ(shown_, (std::vector<std::string>{"108", "108"}));
+    EXPECT_EQ(shown_, (std::vector<std::string>{kDiskPrompt, kDiskPrompt}));
     EXPECT_EQ(message, "Please insert Korvex Setup disk 2, then click OK.");
     EXPECT_EQ(label, "Korvex Display Utilities Disk 2");
     EXPECT_EQ(path, "A:\\");
@@ -394,7 +400,7 @@ TEST_F(CopyWalkTest, CancelAtTheDiskPromptEndsTheWalk) {
         return true;
     }};
     EXPECT_EQ(Run(), ERR_CANCELLED);
-    EXPECT_EQ(shown_, (std::vector<std::string>{"108"}));
+    EXPECT_EQ(shown_, (std::vector<std::string>{kDiskPrompt}));
     EXPECT_SAME(ReadWin("C:\\KORVEX\\KVVIEW.EXE"), Built("DISK1/KVVIEW.EXE"))
         << "disk 1 stays done";
     EXPECT_FALSE(ReadWin("C:\\KORVEX\\KVSWITCH.EXE"));
@@ -416,10 +422,10 @@ TEST_F(CopyWalkTest, AMissingFileIsFoundThroughBrowse) {
             return true;
         },
         [&](const w95::ModalDialog& d) {
-            fileLine = ControlText(d.content, 1009);
-            message = ControlText(d.content, 1004);
-            EXPECT_EQ(ControlText(d.content, 1007), "D:\\");
-            w95::click(GetDlgItem(d.content, 1008));
+            fileLine = ControlText(d.content, IDC_MISSING_FILE);
+            message = ControlText(d.content, IDC_MISSING_MESSAGE);
+            EXPECT_EQ(ControlText(d.content, IDC_PATH), "D:\\");
+            w95::click(GetDlgItem(d.content, IDC_BROWSE));
             return true;
         },
         [](const w95::ModalDialog& d) {
@@ -429,13 +435,14 @@ TEST_F(CopyWalkTest, AMissingFileIsFoundThroughBrowse) {
             return true;
         },
         [](const w95::ModalDialog& d) {
-            EXPECT_EQ(ControlText(d.content, 1007), "D:\\ELSEWHERE");
-            w95::click(GetDlgItem(d.content, 1001));
+            EXPECT_EQ(ControlText(d.content, IDC_PATH), "D:\\ELSEWHERE");
+            w95::click(GetDlgItem(d.content, IDC_RETRY));
             return true;
         },
     };
     ASSERT_EQ(Run(), 0);
-    EXPECT_EQ(shown_, (std::vector<std::string>{"108", "1000", w95::kFolderPickerTitle, "1000"}));
+    EXPECT_EQ(shown_, (std::vector<std::string>{kDiskPrompt, kFileNotFound, w95::kFolderPickerTitle,
+                                                kFileNotFound}));
     EXPECT_EQ(fileLine, "Missing file: KVSWITCH.DLL");
     EXPECT_NE(message.find("Korvex Display Utilities Disk 2"), std::string::npos) << message;
     EXPECT_SAME(ReadWin("C:\\KORVEX\\KVSWITCH.DLL"), Built("DISK2/KVSWITCH.DLL"));
@@ -450,7 +457,7 @@ TEST_F(CopyWalkTest, AMissingFileCanBeSkippedOrTheRunCancelled) {
         int status;
         size_t boxes;
     } cases[] = {
-        {"skip", 1002, IDYES, 0, 0},
+        {"skip", IDC_SKIP, IDYES, 0, 0},
         {"cancel, confirmed", IDCANCEL, IDYES, ERR_CANCELLED, 1},
     };
     for (const Case& c : cases) {
@@ -489,8 +496,8 @@ TEST_F(CopyWalkTest, AnOlderFileAsksBeforeReplacingANewerOne) {
         int button;
         const char* expected; // built file left installed
     } cases[] = {
-        {"keep", 1058, "NEWER/KVSWITCH.DLL"},
-        {"replace", 1059, "DISK2/KVSWITCH.DLL"},
+        {"keep", IDC_KEEP, "NEWER/KVSWITCH.DLL"},
+        {"replace", IDC_REPLACE, "DISK2/KVSWITCH.DLL"},
         {"escape replaces", 0, "DISK2/KVSWITCH.DLL"},
     };
     Lay("DISK1", Scratch("cd"));
@@ -507,9 +514,9 @@ TEST_F(CopyWalkTest, AnOlderFileAsksBeforeReplacingANewerOne) {
         std::string name, description, version;
         const int button = c.button;
         answers_ = {[&, button](const w95::ModalDialog& d) {
-            name = ControlText(d.content, 1011);
-            description = ControlText(d.content, 1014);
-            version = ControlText(d.content, 1062);
+            name = ControlText(d.content, IDC_FILE_NAME);
+            description = ControlText(d.content, IDC_FILE_DESCRIPTION);
+            version = ControlText(d.content, IDC_FILE_VERSION);
             if (button)
                 w95::click(GetDlgItem(d.content, button));
             else
@@ -517,7 +524,7 @@ TEST_F(CopyWalkTest, AnOlderFileAsksBeforeReplacingANewerOne) {
             return true;
         }};
         ASSERT_EQ(Run(), 0);
-        EXPECT_EQ(shown_, (std::vector<std::string>{"1004"}));
+        EXPECT_EQ(shown_, (std::vector<std::string>{kFileVersion}));
         EXPECT_EQ(name, "kvswitch.dll");
         EXPECT_EQ(description, "Korvex Resolution Switcher Library");
         EXPECT_EQ(version, "1.30");
@@ -676,7 +683,7 @@ TEST_F(CopyWalkTest, BadSourcesAndDestinationsLeaveNothingBehind) {
             EXPECT_EQ(status, c.status);
         else
             EXPECT_TRUE(status != 0 && status != ERR_CANCELLED) << status;
-        EXPECT_EQ(!shown_.empty() && shown_.back() == "1000", c.asked);
+        EXPECT_EQ(!shown_.empty() && shown_.back() == kFileNotFound, c.asked);
         answers_.clear();
         EXPECT_EQ(ReadHost(machine_ + "/registry.reg"), registry);
         char rename[64];

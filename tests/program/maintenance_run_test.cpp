@@ -150,21 +150,62 @@ const char kRemove[] =
     "page 8\n    expect 1033 \"Korvex has been removed from your computer.\"\n    click finish\n"
     "box \"Restart Windows\"\n    click no\n";
 
-TEST_F(MaintenanceRunTest, InstallModifyReinstallRemove) {
-    // A user's own file, written before anything else, and a foreign key.
-    HKEY foreign;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Foreign", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &foreign, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(foreign, "Kept", 0, REG_SZ, reinterpret_cast<const BYTE*>("yes"), 4);
-    RegCloseKey(foreign);
-    const std::vector<std::string> fresh = Report();
+// The life of one installation, a test for each stage: each test brings a
+// fresh machine to the stage before its own by the runs of the earlier
+// stages (their checks are their own tests'), so a failure names its stage.
+class InstallationLifeTest : public MaintenanceRunTest {
+  protected:
+    enum Stage { first_install, modify, reinstall, removal };
 
-    // 1. First installation, custom.
-    ASSERT_EQ(Tool("D:\\DISK1", "run 'D:\\DISK1\\INSTALL.EXE'", kFirstInstall), 0) << err_;
+    void SetUp() override {
+        MaintenanceRunTest::SetUp();
+        // A foreign key, written before anything else: no stage touches it.
+        HKEY foreign;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Foreign", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &foreign, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(foreign, "Kept", 0, REG_SZ, reinterpret_cast<const BYTE*>("yes"), 4);
+        RegCloseKey(foreign);
+        reports_.push_back(Report());
+    }
+
+    // The setup program's run of a stage before removal (with what the
+    // stage does to the machine first); its exit status.
+    int RunStage(Stage stage) {
+        switch (stage) {
+        case first_install:
+            return Tool("D:\\DISK1", "run 'D:\\DISK1\\INSTALL.EXE'", kFirstInstall);
+        case modify:
+            return Tool("C:\\KORVEX\\SETUP", "run 'C:\\KORVEX\\SETUP\\INSTALL.EXE'", kModify);
+        case reinstall:
+            // A damaged and a deleted file, for the reinstallation to restore.
+            WriteHost(HostC("C:\\Korvex\\KVVIEW.EXE"), "damaged");
+            std::filesystem::remove(HostC("C:\\Korvex\\README.TXT"));
+            return Tool("C:\\KORVEX\\SETUP", "run 'C:\\KORVEX\\SETUP\\INSTALL.EXE'", kReinstall);
+        case removal:
+            break;
+        }
+        return -1;
+    }
+    // Runs the stages before `stage`; reports_ then holds the machine fresh
+    // and after each of them.
+    void PrepareFor(Stage stage) {
+        static const char* const names[] = {"first installation", "modification", "reinstallation"};
+        for (int s = first_install; s < stage; ++s) {
+            ASSERT_EQ(RunStage(Stage(s)), 0) << "preparing: the " << names[s] << " failed\n"
+                                             << err_;
+            reports_.push_back(Report());
+        }
+    }
+
+    std::vector<std::vector<std::string>> reports_;
+};
+
+// A first installation, custom.
+TEST_F(InstallationLifeTest, FirstInstallation) {
+    ASSERT_EQ(RunStage(first_install), 0) << err_;
     EXPECT_TRUE(HostExists(script_dir_ + "/custom.png")) << err_;
-    const std::vector<std::string> installed = Report();
-    std::set<std::string> changes = Changes(fresh, installed);
+    const std::set<std::string> changes = Changes(reports_.back(), Report());
     EXPECT_TRUE(Has(changes, "+ C:\\Korvex\\KVMON.EXE")) << err_;
     EXPECT_TRUE(Has(changes, "+ C:\\WINDOWS\\SYSTEM\\PHANTOM.DRV"));
     EXPECT_TRUE(Has(changes, "+ Programs\\StartUp\\Refresh Monitor.lnk"));
@@ -178,15 +219,16 @@ TEST_F(MaintenanceRunTest, InstallModifyReinstallRemove) {
         SCOPED_TRACE(absent);
         EXPECT_FALSE(Has(changes, absent));
     }
+}
 
-    // 2. Modify, from the recorded setup directory.
-    ASSERT_EQ(Tool("C:\\KORVEX\\SETUP", "run 'C:\\KORVEX\\SETUP\\INSTALL.EXE'", kModify), 0)
-        << err_;
+// A modification, from the recorded setup directory.
+TEST_F(InstallationLifeTest, Modification) {
+    ASSERT_NO_FATAL_FAILURE(PrepareFor(modify));
+    ASSERT_EQ(RunStage(modify), 0) << err_;
     // The dependents dialog came twice: No left Help Files cleared.
     EXPECT_NE(err_.find("\"To install Help Files*\"; click no"), std::string::npos) << err_;
     EXPECT_NE(err_.find("(template 105): click yes"), std::string::npos) << err_;
-    const std::vector<std::string> modified = Report();
-    changes = Changes(installed, modified);
+    const std::set<std::string> changes = Changes(reports_.back(), Report());
     const std::set<std::string> files_expected = {
         "+ C:\\Korvex\\HELP\\KVVIEW.HLP 1327",
         "+ C:\\Korvex\\KVVIEW.EXE 3072",
@@ -214,20 +256,23 @@ TEST_F(MaintenanceRunTest, InstallModifyReinstallRemove) {
         SCOPED_TRACE(line);
         EXPECT_TRUE(changes.count(line)) << err_;
     }
+}
 
-    // 3. Reinstall: a damaged and a deleted file come back; nothing else
-    // changes.
-    WriteHost(HostC("C:\\Korvex\\KVVIEW.EXE"), "damaged");
-    std::filesystem::remove(HostC("C:\\Korvex\\README.TXT"));
-    ASSERT_EQ(Tool("C:\\KORVEX\\SETUP", "run 'C:\\KORVEX\\SETUP\\INSTALL.EXE'", kReinstall), 0)
-        << err_;
+// A reinstallation: the damaged and the deleted file come back; nothing
+// else changes.
+TEST_F(InstallationLifeTest, Reinstallation) {
+    ASSERT_NO_FATAL_FAILURE(PrepareFor(reinstall));
+    ASSERT_EQ(RunStage(reinstall), 0) << err_;
     // Nothing else differs: the viewer's old files are pending for deletion
     // already, and a pending line is not added twice.
-    EXPECT_EQ(Changes(modified, Report()), std::set<std::string>{}) << err_;
+    EXPECT_EQ(Changes(reports_.back(), Report()), std::set<std::string>{}) << err_;
     EXPECT_EQ(ReadHost(HostC("C:\\Korvex\\KVVIEW.EXE")), ReadHost(dist_ + "/DISK1/KVVIEW.EXE"));
+}
 
-    // 4. Remove, as the list of removable programs does it, with a product
-    // file in use and a file of the user's in the product directory.
+// The removal, as the list of removable programs does it, with a product
+// file in use and a file of the user's in the product directory.
+TEST_F(InstallationLifeTest, Removal) {
+    ASSERT_NO_FATAL_FAILURE(PrepareFor(removal));
     WriteHost(HostC("C:\\Korvex\\MYNOTES.TXT"), "mine");
     ASSERT_EQ(Tool("C:\\", "uninstall", ""), 0);
     EXPECT_NE(out_.find("KorvexSetup\n    name:    Korvex Display Utilities\n"
@@ -245,7 +290,7 @@ TEST_F(MaintenanceRunTest, InstallModifyReinstallRemove) {
     EXPECT_NE(wininit.find("NUL=C:\\KORVEX\\KVVIEW.EXE"), std::string::npos) << wininit;
     EXPECT_NE(wininit.find("NUL=C:\\KORVEX\\SETUP\\INSTALL.EXE"), std::string::npos) << wininit;
     ASSERT_EQ(Tool("C:\\", "boot", ""), 0) << out_ << err_;
-    changes = Changes(fresh, Report());
+    const std::set<std::string> changes = Changes(reports_.front(), Report());
     for (const std::string& c : changes) {
         SCOPED_TRACE(c);
         // Left: the user's file, the folders, the product's own key with the

@@ -4,6 +4,7 @@
 
 #include "control/errors.h"
 #include "control/globals.h"
+#include "resources/resource.h"
 #include "wizard/utils.h"
 
 #include <windows.h>
@@ -39,12 +40,12 @@ TEST_F(MessageTest, ReportErrorShowsPositiveStatusesOnce) {
         EXPECT_EQ(ReportError(NULL, c.status), c.result);
         ASSERT_EQ(boxes_.size(), c.shown ? 1u : 0u);
         if (c.shown) {
-            EXPECT_EQ(boxes_[0].text, String(1021));
-            EXPECT_EQ(boxes_[0].caption, String(2028));
+            EXPECT_EQ(boxes_[0].text, String(IDS_ERROR_MESSAGE));
+            EXPECT_EQ(boxes_[0].caption, String(IDS_ERROR_CAPTION));
             EXPECT_EQ(boxes_[0].type, static_cast<UINT>(MB_ICONHAND));
         }
     }
-    EXPECT_FALSE(String(1021).empty());
+    EXPECT_FALSE(String(IDS_ERROR_MESSAGE).empty());
 }
 
 TEST_F(MessageTest, ReportErrorFormatsWithTheExtraArguments) {
@@ -64,16 +65,16 @@ TEST_F(MessageTest, ReportErrorFallsBackWhenTheMessageIsMissing) {
 }
 
 TEST_F(MessageTest, ResTextAndResCaptionKeepTheirOwnBuffers) {
-    const char* first = ResText(2025);
+    const char* first = ResText(IDS_CANCEL_QUESTION);
     std::string firstText = first;
-    const char* second = ResText(2026);
+    const char* second = ResText(IDS_CANCEL_CAPTION);
     EXPECT_EQ(first, second); // one buffer, overwritten
-    EXPECT_EQ(std::string(second), String(2026));
+    EXPECT_EQ(std::string(second), String(IDS_CANCEL_CAPTION));
     EXPECT_NE(firstText, std::string(second));
-    const char* caption = ResCaption(2028);
+    const char* caption = ResCaption(IDS_ERROR_CAPTION);
     EXPECT_NE(caption, second);
-    EXPECT_EQ(std::string(ResText(2025)), firstText);
-    EXPECT_EQ(std::string(caption), String(2028));
+    EXPECT_EQ(std::string(ResText(IDS_CANCEL_QUESTION)), firstText);
+    EXPECT_EQ(std::string(caption), String(IDS_ERROR_CAPTION));
     EXPECT_STREQ(ResText(9999), ""); // a missing string is empty
 }
 
@@ -88,8 +89,8 @@ TEST_F(MessageTest, ConfirmCancelIsYesNoWithNoAsDefault) {
         answer_ = c.answer;
         EXPECT_EQ(ConfirmCancel(NULL), c.result);
         ASSERT_EQ(boxes_.size(), 1u);
-        EXPECT_EQ(boxes_[0].text, String(2025));
-        EXPECT_EQ(boxes_[0].caption, String(2026));
+        EXPECT_EQ(boxes_[0].text, String(IDS_CANCEL_QUESTION));
+        EXPECT_EQ(boxes_[0].caption, String(IDS_CANCEL_CAPTION));
         EXPECT_EQ(boxes_[0].type, static_cast<UINT>(MB_YESNO | MB_ICONHAND | MB_DEFBUTTON2));
     }
 }
@@ -97,8 +98,8 @@ TEST_F(MessageTest, ConfirmCancelIsYesNoWithNoAsDefault) {
 TEST_F(MessageTest, AskRemoveDiskNeedsBothTexts) {
     AskRemoveDisk();
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, String(2085));
-    EXPECT_EQ(boxes_[0].caption, String(2086));
+    EXPECT_EQ(boxes_[0].text, String(IDS_REMOVE_DISK));
+    EXPECT_EQ(boxes_[0].caption, String(IDS_REMOVE_DISK_CAPTION));
     EXPECT_EQ(boxes_[0].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
 
     boxes_.clear();

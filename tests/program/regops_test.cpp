@@ -7,6 +7,7 @@
 #include "control/errors.h"
 #include "control/globals.h"
 #include "control/text.h"
+#include "resources/resource.h"
 #include "script/compont.h"
 #include "system/registry.h"
 #include "w95/user/msgbox.h"
@@ -593,7 +594,7 @@ TEST_F(RegOpsTest, RecordSetupLocationWritesTheSetupPathAndUninstallEntry) {
     EXPECT_EQ(setupPath.type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(setupPath.data, Padded(shortDir, PATH_BUFFER));
 
-    const std::string displayName = String(2024);
+    const std::string displayName = String(IDS_DISPLAY_NAME);
     ASSERT_FALSE(displayName.empty());
     Stored name = Query(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName");
     ASSERT_TRUE(name.found);
@@ -619,7 +620,8 @@ TEST_F(RegOpsTest, RegisterUninstallAppendsToTheCallersBuffer) {
     EXPECT_STREQ(path, "C:\\KX\\SETUP\\install.exe uninstall");
     EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString").data,
               Padded("C:\\KX\\SETUP\\install.exe uninstall", PATH_BUFFER));
-    EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").data, String(2024) + '\0');
+    EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").data,
+              String(IDS_DISPLAY_NAME) + '\0');
 
     // A path that leaves no room keeps what fits.
     std::string longDir = "C:\\" + std::string(250, 'D');

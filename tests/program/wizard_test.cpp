@@ -8,6 +8,7 @@
 
 #include "control/errors.h"
 #include "prompts/depend.h"
+#include "resources/resource.h"
 #include "w95/user/automation_hooks.h"
 #include "wizard/clistbox.h"
 #include "wizard/custom.h"
@@ -83,9 +84,9 @@ class WizardTest : public ProgramTest {
     // a time, then its closing button; the dependents dialog is answered from
     // `answers_` (and its list recorded).
     bool Idle(const w95::ModalDialog& d) {
-        if (d.template_id == 105) {
+        if (d.template_id == IDD_DEPENDENTS) {
             char text[256];
-            HWND list = GetDlgItem(d.content, 1013);
+            HWND list = GetDlgItem(d.content, IDC_DEPENDENTS_LIST);
             std::vector<std::string> listed;
             for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
                 SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
@@ -98,7 +99,7 @@ class WizardTest : public ProgramTest {
             w95::click(GetDlgItem(d.content, answer));
             return true;
         }
-        if (d.template_id != 100)
+        if (d.template_id != IDD_SUBCOMPONENTS)
             return false;
         if (!steps_.empty()) {
             auto step = steps_.front();
@@ -124,7 +125,7 @@ class WizardTest : public ProgramTest {
         EXPECT_TRUE(steps_.empty()) << "every step ran";
     }
 
-    static HWND List(HWND dialog) { return GetDlgItem(dialog, 1013); }
+    static HWND List(HWND dialog) { return GetDlgItem(dialog, IDC_COMPONENTS); }
     static int IndexOf(HWND dialog, const char* name) {
         HWND list = List(dialog);
         for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i)
@@ -186,9 +187,9 @@ TEST_F(WizardTest, ListsTheDescribedComponentsOfOneLevel) {
                       SendMessageA(List(d), LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
                       shown.push_back(text);
                   }
-                  tip = Text(d, 1014);
-                  change = IsWindowEnabled(GetDlgItem(d, 1012)) ? "enabled" : "disabled";
-                  count = Text(d, 1017);
+                  tip = Text(d, IDC_TIP);
+                  change = IsWindowEnabled(GetDlgItem(d, IDC_CHANGE)) ? "enabled" : "disabled";
+                  count = Text(d, IDC_SELECTED_COUNT);
               }},
               IDOK);
     // Hidden has no description; the level below Tools is not shown here.
@@ -332,10 +333,10 @@ TEST_F(WizardTest, SpaceTextsInMegabytes) {
     std::string required, available, after;
     RunDialog(CatalogueRoot,
               {[&](HWND d) {
-                   required = Text(d, 1015);
-                   available = Text(d, 1016);
+                   required = Text(d, IDC_SPACE_NEEDED);
+                   available = Text(d, IDC_SPACE_FREE);
                },
-               ClickSquare("Switcher"), [&](HWND d) { after = Text(d, 1015); }},
+               ClickSquare("Switcher"), [&](HWND d) { after = Text(d, IDC_SPACE_NEEDED); }},
               IDOK);
     EXPECT_EQ(required, "1.5 MB");
     EXPECT_EQ(available, "3.0 MB"); // the drive's cap
@@ -474,9 +475,11 @@ TEST_F(PageTest, TheChoosePageRecordsTheChoiceAndJumps) {
         int button;
         DWORD flag;
         short target;
-    } cases[] = {{1012, MODE_MODIFY, 5}, {1013, MODE_REINSTALL, 3}, {1014, MODE_REMOVE, 6}};
+    } cases[] = {{IDC_MODIFY, MODE_MODIFY, 5},
+                 {IDC_REINSTALL, MODE_REINSTALL, 3},
+                 {IDC_REMOVE, MODE_REMOVE, 6}};
     ModeFlags = MODE_MAINTENANCE | MODE_BOARD_FOUND;
-    ASSERT_NE(Create(1002, ChoosePageProc), nullptr);
+    ASSERT_NE(Create(IDD_CHOOSE, ChoosePageProc), nullptr);
     CurrentPageWindow = NULL;
     Notify(PSN_SETACTIVE);
     EXPECT_EQ(CurrentPageWindow, nullptr) << "the choose page is never recorded";
@@ -496,32 +499,32 @@ TEST_F(PageTest, TheChoosePageRecordsTheChoiceAndJumps) {
 
 TEST_F(PageTest, WithoutABoardOnlyRemovalIsOffered) {
     ModeFlags = MODE_MAINTENANCE | MODE_BOARD_MISSING;
-    ASSERT_NE(Create(1002, ChoosePageProc), nullptr);
+    ASSERT_NE(Create(IDD_CHOOSE, ChoosePageProc), nullptr);
     for (int id : {1012, 1013, 1019, 1020})
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, id))) << id;
     for (int id : {1014, 1021})
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page_, id))) << id;
-    EXPECT_EQ(Text(page_, 1022), String(2010));
+    EXPECT_EQ(Text(page_, IDC_CHOOSE_TEXT), String(IDS_BOARD_MISSING_TEXT));
     // A board found on a second pass offers everything again.
     ModeFlags = MODE_MAINTENANCE | MODE_BOARD_FOUND;
     SendMessageA(page_, WM_SHOWWINDOW, TRUE, 0);
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page_, 1012)));
-    EXPECT_EQ(Text(page_, 1022), String(2009));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page_, IDC_MODIFY)));
+    EXPECT_EQ(Text(page_, IDC_CHOOSE_TEXT), String(IDS_BOARD_FOUND_TEXT));
 }
 
 TEST_F(PageTest, TheFinishedPageSaysWhatTheRunDid) {
     struct Case {
         DWORD flags;
         UINT string;
-    } cases[] = {{MODE_FIRST_INSTALL | MODE_REINSTALL, 2011},
-                 {MODE_MAINTENANCE | MODE_REINSTALL | MODE_MODIFY, 2012},
-                 {MODE_MAINTENANCE | MODE_MODIFY, 2013},
-                 {MODE_MAINTENANCE | MODE_REMOVE, 2014}};
+    } cases[] = {{MODE_FIRST_INSTALL | MODE_REINSTALL, IDS_INSTALLED},
+                 {MODE_MAINTENANCE | MODE_REINSTALL | MODE_MODIFY, IDS_REINSTALLED},
+                 {MODE_MAINTENANCE | MODE_MODIFY, IDS_MODIFIED},
+                 {MODE_MAINTENANCE | MODE_REMOVE, IDS_REMOVED}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.string);
         ModeFlags = c.flags;
-        ASSERT_NE(Create(8, FinishedPageProc), nullptr);
-        EXPECT_EQ(Text(page_, 1033), String(c.string));
+        ASSERT_NE(Create(IDD_FINISHED, FinishedPageProc), nullptr);
+        EXPECT_EQ(Text(page_, IDC_RESULT_TEXT), String(c.string));
         DestroyWindow(page_);
         page_ = nullptr;
     }
@@ -546,15 +549,15 @@ TEST_F(PageTest, FinishDecidesTheRestart) {
         RestartRequested = -1;
         boxes_.clear();
         answer_ = c.answer;
-        ASSERT_NE(Create(8, FinishedPageProc), nullptr);
+        ASSERT_NE(Create(IDD_FINISHED, FinishedPageProc), nullptr);
         Notify(PSN_WIZFINISH);
         EXPECT_EQ(RestartRequested, c.restart);
         EXPECT_EQ(WizardCompleted, 1);
         ASSERT_EQ(boxes_.size(), c.boxes);
         if (c.boxes) {
             EXPECT_EQ(boxes_[0].owner, nullptr) << "the question has no owner";
-            EXPECT_EQ(boxes_[0].text, String(2015));
-            EXPECT_EQ(boxes_[0].caption, String(2016));
+            EXPECT_EQ(boxes_[0].text, String(IDS_RESTART_QUESTION));
+            EXPECT_EQ(boxes_[0].caption, String(IDS_RESTART_CAPTION));
             EXPECT_EQ(boxes_[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
         }
         DestroyWindow(page_);
@@ -568,9 +571,9 @@ TEST_F(PageTest, TheCustomPageUndoesAVisitOnBack) {
     ChooseIndex = 2;
     ModeFlags = MODE_TYPE_CUSTOM;
     Set("Help", STATE_ON);
-    ASSERT_NE(Create(5, CustomPageProc), nullptr);
+    ASSERT_NE(Create(IDD_CUSTOM, CustomPageProc), nullptr);
     EXPECT_EQ(CustomPageWindow, page_);
-    EXPECT_EQ(Text(page_, 1024), String(2018));
+    EXPECT_EQ(Text(page_, IDC_CUSTOM_HEADING), String(IDS_CUSTOM_HEADING));
     Notify(PSN_SETACTIVE);
     EXPECT_EQ(CurrentPageWindow, page_);
     Set("Help", STATE_OFF);
@@ -586,7 +589,7 @@ TEST_F(PageTest, TheCustomPageUndoesAVisitOnBack) {
     ModeFlags = MODE_MODIFY;
     Notify(PSN_SETACTIVE);
     SendMessageA(page_, WM_SHOWWINDOW, TRUE, 0);
-    EXPECT_EQ(Text(page_, 1024), String(2017));
+    EXPECT_EQ(Text(page_, IDC_CUSTOM_HEADING), String(IDS_MODIFY_HEADING));
     *StateRef(Find("Switcher")) = STATE_ON;
     Notify(PSN_WIZBACK);
     EXPECT_EQ(StateOf(Find("Switcher")), STATE_OFF);
@@ -600,8 +603,8 @@ TEST_F(PageTest, TheCustomPageFollowsAReplacedBoardComponent) {
     ASSERT_EQ(AddBoardComponent("C:\\SETUP\\SETUP.INF", "Korvex", "Board A", "Board A", "None",
                                 CatalogueRoot),
               0);
-    ASSERT_NE(Create(5, CustomPageProc), nullptr);
-    HWND list = GetDlgItem(page_, 1013);
+    ASSERT_NE(Create(IDD_CUSTOM, CustomPageProc), nullptr);
+    HWND list = GetDlgItem(page_, IDC_COMPONENTS);
     ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 5);
     Notify(PSN_WIZBACK);
     RemoveBoardComponents(CatalogueRoot);

@@ -1,11 +1,14 @@
 // module_test.cpp: the dialog templates and the wizard picture of the real
-// _INSTALL.LOC, read with the layer's PE reader.  Every template the program
-// opens must be there with every control it talks to, of the kind it treats
-// it as; the pages and dialogs must have the window styles the property
-// sheet and the dialog manager need; the layout must keep controls inside
-// their template, apart from one another and wide enough for their texts;
-// and bitmap 103 must be a plain DIB that fits the page.
+// _INSTALL.LOC, read with the layer's PE and dialog template readers, by the
+// ids of resources/resource.h that the program uses too.  Every template the
+// program opens must be there with every control it talks to, of the kind it
+// treats it as; the pages and dialogs must have the window styles the
+// property sheet and the dialog manager need; the layout must keep controls
+// inside their template, apart from one another and wide enough for their
+// texts; and the wizard picture must be a plain DIB that fits the page.
+#include "resources/resource.h"
 #include "w95/resource/pe_resources.h"
+#include "w95/user/dialog_template.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <strings.h>
 
 #ifndef W95_RESOURCE_MODULE
 #define W95_RESOURCE_MODULE ""
@@ -42,173 +47,28 @@ constexpr uint32_t lbs_notify = 0x1, lbs_sort = 0x2, lbs_ownerdrawfixed = 0x10,
                    lbs_ownerdrawvariable = 0x20, lbs_hasstrings = 0x40;
 } // namespace style
 
-// ---- Dialog templates ----
+// ---- Dialog templates, as the layer reads them ----
 
-struct DialogItem {
-    uint32_t style = 0;
-    int x = 0, y = 0, cx = 0, cy = 0;
-    int id = 0;             // -1 for the usual "no id" (0xFFFF)
-    std::string class_name; // lower case; the predefined class atoms as their names
-    std::string text;
-    std::optional<uint16_t> text_ordinal; // a resource id in place of a text
-};
+using Template = w95::DialogTemplate;
+using Item = w95::DialogItemTemplate;
 
-struct DialogTemplate {
-    uint32_t style = 0;
-    int cx = 0, cy = 0;
-    std::string title;
-    int point_size = 0;
-    std::string font;
-    std::vector<DialogItem> items;
-
-    const DialogItem* item(int id) const {
-        auto it = std::find_if(items.begin(), items.end(),
-                               [&](const DialogItem& i) { return i.id == id; });
-        return it == items.end() ? nullptr : &*it;
-    }
-};
-
-// Reads the little-endian fields of a template; every read is checked, and a
-// read past the end leaves the reader failed.
-class TemplateReader {
-  public:
-    explicit TemplateReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    bool ok() const { return ok_; }
-
-    uint16_t u16() {
-        if (!ok_ || pos_ + 2 > bytes_.size()) {
-            ok_ = false;
-            return 0;
-        }
-        uint16_t v = static_cast<uint16_t>(bytes_[pos_] | bytes_[pos_ + 1] << 8);
-        pos_ += 2;
-        return v;
-    }
-    uint32_t u32() {
-        uint32_t low = u16();
-        return low | static_cast<uint32_t>(u16()) << 16;
-    }
-    int16_t i16() { return static_cast<int16_t>(u16()); }
-    void skip(size_t n) {
-        if (pos_ + n > bytes_.size())
-            ok_ = false;
-        pos_ += n;
-    }
-    void align4() { skip((4 - pos_ % 4) % 4); }
-    // A NUL-terminated UTF-16 text, as the "A" functions would return it.
-    std::string text() {
-        std::u16string s;
-        for (uint16_t c = u16(); ok_ && c != 0; c = u16())
-            s.push_back(static_cast<char16_t>(c));
-        return w95::to_windows_1252(s);
-    }
-    // A text, or 0xFFFF and an ordinal.
-    void text_or_ordinal(std::string& text, std::optional<uint16_t>& ordinal) {
-        if (pos_ + 2 <= bytes_.size() && bytes_[pos_] == 0xFF && bytes_[pos_ + 1] == 0xFF) {
-            skip(2);
-            ordinal = u16();
-        } else {
-            text = this->text();
-        }
-    }
-
-  private:
-    std::span<const uint8_t> bytes_;
-    size_t pos_ = 0;
-    bool ok_ = true;
-};
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+// A control's id, -1 for the usual "no id" (0xFFFF, IDC_STATIC).
+int id_of(const Item& item) {
+    return item.id == 0xFFFF || item.id == 0xFFFFFFFF ? -1 : static_cast<int>(item.id);
 }
 
-std::string predefined_class(uint16_t atom) {
-    switch (atom) {
-    case 0x80:
-        return "button";
-    case 0x81:
-        return "edit";
-    case 0x82:
-        return "static";
-    case 0x83:
-        return "listbox";
-    case 0x84:
-        return "scrollbar";
-    case 0x85:
-        return "combobox";
-    default:
-        return "#" + std::to_string(atom);
-    }
-}
-
-// Parses a DLGTEMPLATE or a DLGTEMPLATEEX with its items; nullopt when the
-// bytes end early.
-std::optional<DialogTemplate> parse_dialog(std::span<const uint8_t> bytes) {
-    TemplateReader r(bytes);
-    DialogTemplate d;
-    const bool extended =
-        bytes.size() >= 4 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0xFF && bytes[3] == 0xFF;
-    if (extended) {
-        r.skip(8); // version, signature, help id
-        r.u32();   // extended style
-        d.style = r.u32();
-    } else {
-        d.style = r.u32();
-        r.u32();
-    }
-    const uint16_t count = r.u16();
-    r.i16(), r.i16();
-    d.cx = r.i16();
-    d.cy = r.i16();
-    std::string name;
-    std::optional<uint16_t> ordinal;
-    r.text_or_ordinal(name, ordinal); // menu
-    r.text_or_ordinal(name, ordinal); // window class
-    d.title = r.text();
-    if (d.style & style::ds_setfont) {
-        d.point_size = r.u16();
-        if (extended)
-            r.skip(4); // weight, italic, character set
-        d.font = r.text();
-    }
-    for (uint16_t i = 0; i < count && r.ok(); ++i) {
-        DialogItem item;
-        r.align4();
-        if (extended) {
-            r.u32(); // help id
-            r.u32(); // extended style
-            item.style = r.u32();
-        } else {
-            item.style = r.u32();
-            r.u32();
-        }
-        item.x = r.i16();
-        item.y = r.i16();
-        item.cx = r.i16();
-        item.cy = r.i16();
-        item.id = extended ? static_cast<int>(r.u32()) : r.u16();
-        if (item.id == 0xFFFF)
-            item.id = -1;
-        std::optional<uint16_t> atom;
-        r.text_or_ordinal(item.class_name, atom);
-        item.class_name = atom ? predefined_class(*atom) : lower(item.class_name);
-        r.text_or_ordinal(item.text, item.text_ordinal);
-        r.skip(r.u16()); // creation data
-        d.items.push_back(std::move(item));
-    }
-    if (!r.ok())
-        return std::nullopt;
-    return d;
+const Item* item_of(const Template& dialog, int id) {
+    auto it = std::find_if(dialog.items.begin(), dialog.items.end(),
+                           [&](const Item& i) { return id_of(i) == id; });
+    return it == dialog.items.end() ? nullptr : &*it;
 }
 
 // ---- What the program relies on ----
 
-constexpr uint16_t kPages[] = {1, 2, 1002, 3, 4, 5, 6, 7, 8}; // in the order of the wizard
-constexpr uint16_t kDialogs[] = {100, 105, 108, 1000, 1004};
-constexpr uint16_t kPictureId = 103;
-constexpr int kPictureControl = 1100;
+constexpr uint16_t kPages[] = {IDD_WELCOME, IDD_BOARD,    IDD_CHOOSE,  IDD_PATH,    IDD_TYPE,
+                               IDD_CUSTOM,  IDD_PROGRESS, IDD_EXECUTE, IDD_FINISHED}; // in order
+constexpr uint16_t kDialogs[] = {IDD_SUBCOMPONENTS, IDD_DEPENDENTS, IDD_DISK_PROMPT,
+                                 IDD_FILE_NOT_FOUND, IDD_FILE_VERSION};
 constexpr int kPictureWidth = 120, kPictureHeight = 226; // pixels
 
 enum class Kind {
@@ -245,14 +105,14 @@ const char* kind_name(Kind kind) {
 }
 
 // Empty when the item is a control of that kind, else what is wrong.
-std::string kind_mismatch(const DialogItem& item, Kind kind) {
+std::string kind_mismatch(const Item& item, Kind kind) {
     const uint32_t s = item.style;
     auto is_text = [&] {
         const uint32_t type = s & style::ss_type_mask;
-        return item.class_name == "static" && (type == style::ss_left || type == style::ss_right);
+        return item.class_name == "Static" && (type == style::ss_left || type == style::ss_right);
     };
     auto is_button = [&](uint32_t type) {
-        return item.class_name == "button" && (s & style::bs_type_mask) == type &&
+        return item.class_name == "Button" && (s & style::bs_type_mask) == type &&
                (s & style::tabstop);
     };
     switch (kind) {
@@ -266,25 +126,28 @@ std::string kind_mismatch(const DialogItem& item, Kind kind) {
         return is_button(style::bs_defpushbutton) ? ""
                                                   : "not a default push button with a tab stop";
     case Kind::edit:
-        return item.class_name == "edit" && !(s & style::es_multiline) && (s & style::tabstop)
+        return item.class_name == "Edit" && !(s & style::es_multiline) && (s & style::tabstop)
                    ? ""
                    : "not a single-line edit with a tab stop";
     case Kind::checklist: {
         const uint32_t needed =
             style::lbs_ownerdrawfixed | style::lbs_hasstrings | style::lbs_notify;
-        return item.class_name == "listbox" && (s & needed) == needed &&
+        return item.class_name == "ListBox" && (s & needed) == needed &&
                        !(s & (style::lbs_sort | style::lbs_ownerdrawvariable)) &&
                        (s & style::tabstop)
                    ? ""
                    : "not an unsorted LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY list box";
     }
     case Kind::list:
-        return item.class_name == "listbox" && !(s & (style::lbs_sort | style::lbs_ownerdrawfixed |
+        return item.class_name == "ListBox" && !(s & (style::lbs_sort | style::lbs_ownerdrawfixed |
                                                       style::lbs_ownerdrawvariable))
                    ? ""
                    : "not an unsorted list box of plain texts";
     case Kind::progress:
-        return item.class_name == "msctls_progress32" ? "" : "not a progress bar";
+        // Class names compare without regard to case (windres writes this one
+        // in capitals).
+        return strcasecmp(item.class_name.c_str(), "msctls_progress32") == 0 ? ""
+                                                                             : "not a progress bar";
     }
     return "unknown kind";
 }
@@ -304,102 +167,111 @@ const std::vector<Control>& controls() {
     using enum Kind;
     static const std::vector<Control> table = {
         // Welcome page.
-        {1, 1051, text, {2031}},
-        {1, 1061, button, {2032}},
+        {IDD_WELCOME, IDC_WELCOME_TEXT, text, {IDS_WELCOME_TEXT}},
+        {IDD_WELCOME, IDC_README, button, {IDS_README}},
         // Board page.
-        {2, 1000, progress, {}, true},
-        {2, 1005, text, {2038}, true},
-        {2, 1036, text, {2033}},
-        {2, 1037, text, {2034}},
+        {IDD_BOARD, IDC_BOARD_PROGRESS, progress, {}, true},
+        {IDD_BOARD, IDC_BOARD_SEARCHING, text, {IDS_BOARD_SEARCHING}, true},
+        {IDD_BOARD, IDC_BOARD_INTRO, text, {IDS_BOARD_INTRO}},
+        {IDD_BOARD, IDC_BOARD_HINT, text, {IDS_BOARD_HINT}},
         // Choose page.
-        {1002, 1012, button, {2082}},
-        {1002, 1013, button, {2083}},
-        {1002, 1014, button, {2084}},
-        {1002, 1019, text, {2079}},
-        {1002, 1020, text, {2080}},
-        {1002, 1021, text, {2081}},
-        {1002, 1022, text, {2009, 2010}},
+        {IDD_CHOOSE, IDC_MODIFY, button, {IDS_MODIFY}},
+        {IDD_CHOOSE, IDC_REINSTALL, button, {IDS_REINSTALL}},
+        {IDD_CHOOSE, IDC_REMOVE, button, {IDS_REMOVE}},
+        {IDD_CHOOSE, IDC_MODIFY_LABEL, text, {IDS_MODIFY_LABEL}},
+        {IDD_CHOOSE, IDC_REINSTALL_LABEL, text, {IDS_REINSTALL_LABEL}},
+        {IDD_CHOOSE, IDC_REMOVE_LABEL, text, {IDS_REMOVE_LABEL}},
+        {IDD_CHOOSE, IDC_CHOOSE_TEXT, text, {IDS_BOARD_FOUND_TEXT, IDS_BOARD_MISSING_TEXT}},
         // Destination page.
-        {3, 1007, edit, {}},
-        {3, 1008, button, {2040}},
-        {3, 1048, text, {2039}},
+        {IDD_PATH, IDC_PATH, edit, {}},
+        {IDD_PATH, IDC_BROWSE, button, {IDS_BROWSE}},
+        {IDD_PATH, IDC_PATH_TEXT, text, {IDS_PATH_TEXT}},
         // Setup type page.
-        {4, 1003, button, {2047}},
-        {4, 1004, button, {2048}},
-        {4, 1005, button, {2049}},
-        {4, 1041, text, {2043}},
-        {4, 1042, text, {2044}},
-        {4, 1043, text, {2045}},
-        {4, 1044, text, {2046}},
+        {IDD_TYPE, IDC_DRIVER_ONLY, button, {IDS_DRIVER_ONLY}},
+        {IDD_TYPE, IDC_COMPLETE, button, {IDS_COMPLETE}},
+        {IDD_TYPE, IDC_CUSTOM, button, {IDS_CUSTOM}},
+        {IDD_TYPE, IDC_TYPE_HEADING, text, {IDS_TYPE_HEADING}},
+        {IDD_TYPE, IDC_DRIVER_ONLY_LABEL, text, {IDS_DRIVER_ONLY_LABEL}},
+        {IDD_TYPE, IDC_COMPLETE_LABEL, text, {IDS_COMPLETE_LABEL}},
+        {IDD_TYPE, IDC_CUSTOM_LABEL, text, {IDS_CUSTOM_LABEL}},
         // Custom page (the sub-component dialog repeats it below).
-        {5, 1012, button, {2053}},
-        {5, 1013, checklist, {}},
-        {5, 1014, text, {301}},
-        {5, 1015, text, {2001}},
-        {5, 1016, text, {2001}},
-        {5, 1017, text, {2000}},
-        {5, 1024, text, {2017, 2018}},
-        {5, 1025, text, {2061}},
-        {5, 1026, text, {2057}},
-        {5, 1027, text, {2058}},
+        {IDD_CUSTOM, IDC_CHANGE, button, {IDS_CHANGE}},
+        {IDD_CUSTOM, IDC_COMPONENTS, checklist, {}},
+        {IDD_CUSTOM, IDC_TIP, text, {IDS_BOARD_TIP}},
+        {IDD_CUSTOM, IDC_SPACE_NEEDED, text, {IDS_MEGABYTES}},
+        {IDD_CUSTOM, IDC_SPACE_FREE, text, {IDS_MEGABYTES}},
+        {IDD_CUSTOM, IDC_SELECTED_COUNT, text, {IDS_SELECTED_COUNT}},
+        {IDD_CUSTOM, IDC_CUSTOM_HEADING, text, {IDS_MODIFY_HEADING, IDS_CUSTOM_HEADING}},
+        {IDD_CUSTOM, IDC_TIP_LABEL, text, {IDS_TIP_LABEL}},
+        {IDD_CUSTOM, IDC_SPACE_NEEDED_LABEL, text, {IDS_SPACE_NEEDED_LABEL}},
+        {IDD_CUSTOM, IDC_SPACE_FREE_LABEL, text, {IDS_SPACE_FREE_LABEL}},
         // Progress page.
-        {6, 1050, text, {2021, 2022, 2023}},
-        {6, 1003, text, {}, true},
-        {6, 1009, progress, {}, true},
-        {6, 1001, name_text, {}, true},
-        {6, 1002, text, {2006, 2007}, true},
+        {IDD_PROGRESS,
+         IDC_PROGRESS_TEXT,
+         text,
+         {IDS_INTRO_MODIFY, IDS_INTRO_REMOVE, IDS_INTRO_INSTALL}},
+        {IDD_PROGRESS, IDC_PROGRESS_LABEL, text, {}, true},
+        {IDD_PROGRESS, IDC_PROGRESS_BAR, progress, {}, true},
+        {IDD_PROGRESS, IDC_CURRENT_FILE, name_text, {}, true},
+        {IDD_PROGRESS, IDC_CURRENT_ACTION, text, {IDS_COPYING_FILE, IDS_REMOVING_FILE}, true},
         // Execute page.
-        {7, 1063, text, {2059}},
+        {IDD_EXECUTE, IDC_EXECUTE_TEXT, text, {IDS_EXECUTE_TEXT}},
         // Finished page.
-        {8, 1033, text, {2011, 2012, 2013, 2014}},
-        {8, 1034, text, {2060}},
+        {IDD_FINISHED,
+         IDC_RESULT_TEXT,
+         text,
+         {IDS_INSTALLED, IDS_REINSTALLED, IDS_MODIFIED, IDS_REMOVED}},
+        {IDD_FINISHED, IDC_FINISH_HINT, text, {IDS_FINISH_HINT}},
         // Sub-component dialog.
-        {100, 1012, button, {2053}},
-        {100, 1013, checklist, {}},
-        {100, 1014, text, {301}},
-        {100, 1015, text, {2001}},
-        {100, 1016, text, {2001}},
-        {100, 1017, text, {2000}},
-        {100, 1024, text, {2017, 2018}},
-        {100, 1025, text, {2061}},
-        {100, 1026, text, {2057}},
-        {100, 1027, text, {2058}},
-        {100, 1, default_button, {2051}},
-        {100, 2, button, {2052}},
+        {IDD_SUBCOMPONENTS, IDC_CHANGE, button, {IDS_CHANGE}},
+        {IDD_SUBCOMPONENTS, IDC_COMPONENTS, checklist, {}},
+        {IDD_SUBCOMPONENTS, IDC_TIP, text, {IDS_BOARD_TIP}},
+        {IDD_SUBCOMPONENTS, IDC_SPACE_NEEDED, text, {IDS_MEGABYTES}},
+        {IDD_SUBCOMPONENTS, IDC_SPACE_FREE, text, {IDS_MEGABYTES}},
+        {IDD_SUBCOMPONENTS, IDC_SELECTED_COUNT, text, {IDS_SELECTED_COUNT}},
+        {IDD_SUBCOMPONENTS, IDC_CUSTOM_HEADING, text, {IDS_MODIFY_HEADING, IDS_CUSTOM_HEADING}},
+        {IDD_SUBCOMPONENTS, IDC_TIP_LABEL, text, {IDS_TIP_LABEL}},
+        {IDD_SUBCOMPONENTS, IDC_SPACE_NEEDED_LABEL, text, {IDS_SPACE_NEEDED_LABEL}},
+        {IDD_SUBCOMPONENTS, IDC_SPACE_FREE_LABEL, text, {IDS_SPACE_FREE_LABEL}},
+        {IDD_SUBCOMPONENTS, IDOK, default_button, {IDS_OK}},
+        {IDD_SUBCOMPONENTS, IDCANCEL, button, {IDS_CANCEL}},
         // Dependents dialog.
-        {105, 1009, text, {302, 303}},
-        {105, 1010, text, {304, 305}},
-        {105, 1013, list, {}},
-        {105, 6, default_button, {2071}},
-        {105, 7, button, {2072}},
+        {IDD_DEPENDENTS, IDC_DEPENDENTS_MESSAGE, text, {IDS_SELECT_MESSAGE, IDS_DESELECT_MESSAGE}},
+        {IDD_DEPENDENTS,
+         IDC_DEPENDENTS_QUESTION,
+         text,
+         {IDS_SELECT_QUESTION, IDS_DESELECT_QUESTION}},
+        {IDD_DEPENDENTS, IDC_DEPENDENTS_LIST, list, {}},
+        {IDD_DEPENDENTS, IDYES, default_button, {IDS_YES}},
+        {IDD_DEPENDENTS, IDNO, button, {IDS_NO}},
         // Disk prompt.
-        {108, 1018, text, {2063}},
-        {108, 1016, name_text, {}},
-        {108, 1015, edit, {}},
-        {108, 1032, text, {2062}},
-        {108, 1, default_button, {2051}},
-        {108, 2, button, {2052}},
-        {108, 1008, button, {2040}},
+        {IDD_DISK_PROMPT, IDC_DISK_MESSAGE, text, {IDS_DISK_MESSAGE}},
+        {IDD_DISK_PROMPT, IDC_DISK_LABEL, name_text, {}},
+        {IDD_DISK_PROMPT, IDC_DISK_PATH, edit, {}},
+        {IDD_DISK_PROMPT, IDC_DISK_PATH_LABEL, text, {IDS_DISK_PATH_LABEL}},
+        {IDD_DISK_PROMPT, IDOK, default_button, {IDS_OK}},
+        {IDD_DISK_PROMPT, IDCANCEL, button, {IDS_CANCEL}},
+        {IDD_DISK_PROMPT, IDC_BROWSE, button, {IDS_BROWSE}},
         // File-not-found dialog.
-        {1000, 1004, text, {2008}},
-        {1000, 1009, name_text, {}},
-        {1000, 1007, edit, {}},
-        {1000, 2070, text, {2069}},
-        {1000, 1001, default_button, {2066}},
-        {1000, 1002, button, {2067}},
-        {1000, 2, button, {2052}},
-        {1000, 1008, button, {2040}},
+        {IDD_FILE_NOT_FOUND, IDC_MISSING_MESSAGE, text, {IDS_MISSING_MESSAGE}},
+        {IDD_FILE_NOT_FOUND, IDC_MISSING_FILE, name_text, {}},
+        {IDD_FILE_NOT_FOUND, IDC_PATH, edit, {}},
+        {IDD_FILE_NOT_FOUND, IDC_MISSING_HINT, text, {IDS_MISSING_HINT}},
+        {IDD_FILE_NOT_FOUND, IDC_RETRY, default_button, {IDS_RETRY}},
+        {IDD_FILE_NOT_FOUND, IDC_SKIP, button, {IDS_SKIP}},
+        {IDD_FILE_NOT_FOUND, IDCANCEL, button, {IDS_CANCEL}},
+        {IDD_FILE_NOT_FOUND, IDC_BROWSE, button, {IDS_BROWSE}},
         // File-version dialog.
-        {1004, 1053, text, {2074}},
-        {1004, 1054, text, {2075}},
-        {1004, 1055, text, {2076}},
-        {1004, 1056, text, {2077}},
-        {1004, 1057, text, {2078}},
-        {1004, 1058, default_button, {2071}},
-        {1004, 1059, button, {2072}},
-        {1004, 1011, name_text, {}},
-        {1004, 1014, name_text, {}},
-        {1004, 1062, name_text, {}},
+        {IDD_FILE_VERSION, IDC_VERSION_MESSAGE, text, {IDS_VERSION_MESSAGE}},
+        {IDD_FILE_VERSION, IDC_FILE_NAME_LABEL, text, {IDS_FILE_NAME_LABEL}},
+        {IDD_FILE_VERSION, IDC_DESCRIPTION_LABEL, text, {IDS_DESCRIPTION_LABEL}},
+        {IDD_FILE_VERSION, IDC_VERSION_LABEL, text, {IDS_VERSION_LABEL}},
+        {IDD_FILE_VERSION, IDC_KEEP_QUESTION, text, {IDS_KEEP_QUESTION}},
+        {IDD_FILE_VERSION, IDC_KEEP, default_button, {IDS_YES}},
+        {IDD_FILE_VERSION, IDC_REPLACE, button, {IDS_NO}},
+        {IDD_FILE_VERSION, IDC_FILE_NAME, name_text, {}},
+        {IDD_FILE_VERSION, IDC_FILE_DESCRIPTION, name_text, {}},
+        {IDD_FILE_VERSION, IDC_FILE_VERSION, name_text, {}},
     };
     return table;
 }
@@ -479,11 +351,11 @@ int lines_needed(std::string_view text, int width) {
 }
 
 // Empty when `text` fits the item, else why it does not.
-std::string does_not_fit(const DialogItem& item, const std::string& raw_text) {
-    const bool is_static = item.class_name == "static";
+std::string does_not_fit(const Item& item, const std::string& raw_text) {
+    const bool is_static = item.class_name == "Static";
     const std::string text = shown(raw_text, !(is_static && (item.style & style::ss_noprefix)));
     const int width = static_cast<int>(text.size()) * kCharWidth;
-    if (item.class_name == "button") {
+    if (item.class_name == "Button") {
         const bool group = (item.style & style::bs_type_mask) == style::bs_groupbox;
         const int room = item.cx - (group ? 12 : 8); // the frame or the button's edges
         if (width > room)
@@ -517,14 +389,14 @@ class ModuleTest : public ::testing::Test {
     }
 
     // Template `id`, parsed; fails the test when it is missing or damaged.
-    std::optional<DialogTemplate> Dialog(uint16_t id) const {
+    std::optional<Template> Dialog(uint16_t id) const {
         w95::ResourceData data = image_->find(w95::resource_type::dialog, id);
         if (data.status != w95::ResourceLookup::found) {
             ADD_FAILURE() << "no dialog template " << id;
             return std::nullopt;
         }
         EXPECT_EQ(data.language, 0x409) << "template " << id << " is not in US English";
-        auto parsed = parse_dialog(data.bytes);
+        auto parsed = w95::parse_dialog_template(data.bytes.data(), data.bytes.size());
         if (!parsed)
             ADD_FAILURE() << "dialog template " << id << " ends early";
         return parsed;
@@ -545,7 +417,7 @@ TEST_F(ModuleTest, HoldsEveryControlTheProgramUses) {
                      " (" + kind_name(c.kind) + ")");
         auto dialog = Dialog(c.dialog);
         ASSERT_TRUE(dialog);
-        const DialogItem* item = dialog->item(c.id);
+        const Item* item = item_of(*dialog, c.id);
         ASSERT_NE(item, nullptr) << "the control is missing";
         EXPECT_EQ(kind_mismatch(*item, c.kind), "")
             << "class " << item->class_name << ", style 0x" << std::hex << item->style;
@@ -554,11 +426,12 @@ TEST_F(ModuleTest, HoldsEveryControlTheProgramUses) {
                          : "must be visible");
     }
     // The file line of the file-not-found dialog is a format of its own.
-    auto missing = Dialog(1000);
+    auto missing = Dialog(IDD_FILE_NOT_FOUND);
     ASSERT_TRUE(missing);
-    ASSERT_NE(missing->item(1009), nullptr);
-    EXPECT_EQ(conversions_of(missing->item(1009)->text), std::vector<std::string>{"%s"})
-        << missing->item(1009)->text;
+    const Item* file_line = item_of(*missing, IDC_MISSING_FILE);
+    ASSERT_NE(file_line, nullptr);
+    EXPECT_EQ(conversions_of(file_line->title.name), std::vector<std::string>{"%s"})
+        << file_line->title.name;
 }
 
 TEST_F(ModuleTest, WizardPagesAreChildPagesOfOneSizeWithThePicture) {
@@ -574,28 +447,28 @@ TEST_F(ModuleTest, WizardPagesAreChildPagesOfOneSizeWithThePicture) {
         EXPECT_FALSE(page->style & (style::popup | style::visible)) << "the sheet shows its pages";
         EXPECT_EQ(page->cx, first->cx);
         EXPECT_EQ(page->cy, first->cy);
-        EXPECT_EQ(page->title, String(2030)) << "the wizard's title";
+        EXPECT_EQ(page->title, String(IDS_WIZARD_TITLE)) << "the wizard's title";
 
-        const DialogItem* picture = page->item(kPictureControl);
+        const Item* picture = item_of(*page, IDC_PAGE_PICTURE);
         ASSERT_NE(picture, nullptr) << "no picture control";
-        EXPECT_EQ(picture->class_name, "static");
+        EXPECT_EQ(picture->class_name, "Static");
         EXPECT_EQ(picture->style & style::ss_type_mask, style::ss_bitmap);
-        EXPECT_EQ(picture->text_ordinal, std::optional<uint16_t>(kPictureId));
+        EXPECT_EQ(picture->title.ordinal, IDB_WIZARD);
         // The page paints the picture at (3, 3) pixels: in MS Sans Serif 8
         // at 96 DPI a dialog unit is 6/4 pixels across and 13/8 down.
         EXPECT_EQ(picture->x * 6 / 4, 3);
         EXPECT_EQ(picture->y * 13 / 8, 3);
-        for (const DialogItem& item : page->items) {
+        for (const Item& item : page->items) {
             if (&item == picture)
                 continue;
             EXPECT_LE(3 + kPictureWidth, item.x * 6 / 4)
-                << "control " << item.id << " is on the picture";
+                << "control " << id_of(item) << " is on the picture";
         }
         EXPECT_LE(3 + kPictureHeight, page->cy * 13 / 8) << "the picture is cut off";
 
         const bool has_default =
-            std::any_of(page->items.begin(), page->items.end(), [](const DialogItem& i) {
-                return i.class_name == "button" &&
+            std::any_of(page->items.begin(), page->items.end(), [](const Item& i) {
+                return i.class_name == "Button" &&
                        (i.style & style::bs_type_mask) == style::bs_defpushbutton;
             });
         EXPECT_FALSE(has_default) << "Next is the page's default button, not one of its own";
@@ -606,7 +479,11 @@ TEST_F(ModuleTest, DialogsArePopupsWithTitlesAndOneDefaultButton) {
     const struct {
         uint16_t id;
         uint16_t title;
-    } dialogs[] = {{100, 2050}, {105, 2028}, {108, 2064}, {1000, 2065}, {1004, 2073}};
+    } dialogs[] = {{IDD_SUBCOMPONENTS, IDS_SUBCOMPONENT_TITLE},
+                   {IDD_DEPENDENTS, IDS_ERROR_CAPTION},
+                   {IDD_DISK_PROMPT, IDS_DISK_TITLE},
+                   {IDD_FILE_NOT_FOUND, IDS_MISSING_TITLE},
+                   {IDD_FILE_VERSION, IDS_VERSION_TITLE}};
     for (const auto& d : dialogs) {
         SCOPED_TRACE("dialog " + std::to_string(d.id));
         auto dialog = Dialog(d.id);
@@ -617,8 +494,8 @@ TEST_F(ModuleTest, DialogsArePopupsWithTitlesAndOneDefaultButton) {
         EXPECT_FALSE(dialog->style & style::child);
         EXPECT_EQ(dialog->title, String(d.title));
         const auto defaults =
-            std::count_if(dialog->items.begin(), dialog->items.end(), [](const DialogItem& i) {
-                return i.class_name == "button" &&
+            std::count_if(dialog->items.begin(), dialog->items.end(), [](const Item& i) {
+                return i.class_name == "Button" &&
                        (i.style & style::bs_type_mask) == style::bs_defpushbutton;
             });
         EXPECT_EQ(defaults, 1) << "Enter must press exactly one button";
@@ -634,13 +511,13 @@ TEST_F(ModuleTest, ControlsStayInsideTheirTemplateApartAndWithOneId) {
         ASSERT_TRUE(dialog);
         EXPECT_TRUE(dialog->style & style::ds_setfont);
         EXPECT_EQ(dialog->point_size, 8);
-        EXPECT_EQ(dialog->font, "MS Sans Serif") << "the units of the layout are this font's";
+        EXPECT_EQ(dialog->face, "MS Sans Serif") << "the units of the layout are this font's";
 
         std::set<int> ids;
-        for (const DialogItem& item : dialog->items) {
-            SCOPED_TRACE("control " + std::to_string(item.id) + " \"" + item.text + "\"");
-            if (item.id != -1) {
-                EXPECT_TRUE(ids.insert(item.id).second) << "two controls with one id";
+        for (const Item& item : dialog->items) {
+            SCOPED_TRACE("control " + std::to_string(id_of(item)) + " \"" + item.title.name + "\"");
+            if (id_of(item) != IDC_STATIC) {
+                EXPECT_TRUE(ids.insert(id_of(item)).second) << "two controls with one id";
             }
             EXPECT_GT(item.cx, 0);
             EXPECT_GT(item.cy, 0);
@@ -650,24 +527,24 @@ TEST_F(ModuleTest, ControlsStayInsideTheirTemplateApartAndWithOneId) {
             EXPECT_LE(item.y + item.cy, dialog->cy) << "cut off at the bottom";
         }
 
-        auto is_group = [](const DialogItem& i) {
-            return i.class_name == "button" &&
+        auto is_group = [](const Item& i) {
+            return i.class_name == "Button" &&
                    (i.style & style::bs_type_mask) == style::bs_groupbox;
         };
-        auto inside = [](const DialogItem& inner, const DialogItem& outer) {
+        auto inside = [](const Item& inner, const Item& outer) {
             return inner.x >= outer.x && inner.y >= outer.y &&
                    inner.x + inner.cx <= outer.x + outer.cx &&
                    inner.y + inner.cy <= outer.y + outer.cy;
         };
         for (size_t i = 0; i < dialog->items.size(); ++i)
             for (size_t j = i + 1; j < dialog->items.size(); ++j) {
-                const DialogItem& a = dialog->items[i];
-                const DialogItem& b = dialog->items[j];
+                const Item& a = dialog->items[i];
+                const Item& b = dialog->items[j];
                 const bool overlap =
                     a.x < b.x + b.cx && b.x < a.x + a.cx && a.y < b.y + b.cy && b.y < a.y + a.cy;
                 if (overlap && !(is_group(a) && inside(b, a)) && !(is_group(b) && inside(a, b)))
-                    ADD_FAILURE() << "controls " << a.id << " (\"" << a.text << "\") and " << b.id
-                                  << " (\"" << b.text << "\") overlap";
+                    ADD_FAILURE() << "controls " << id_of(a) << " (\"" << a.title.name << "\") and "
+                                  << id_of(b) << " (\"" << b.title.name << "\") overlap";
             }
     }
 }
@@ -678,11 +555,12 @@ TEST_F(ModuleTest, TextsFitTheirControls) {
     for (uint16_t id : all) {
         auto dialog = Dialog(id);
         ASSERT_TRUE(dialog);
-        for (const DialogItem& item : dialog->items) {
-            SCOPED_TRACE("template " + std::to_string(id) + ", control " + std::to_string(item.id));
-            std::vector<std::string> texts = {filled(item.text)};
+        for (const Item& item : dialog->items) {
+            SCOPED_TRACE("template " + std::to_string(id) + ", control " +
+                         std::to_string(id_of(item)));
+            std::vector<std::string> texts = {filled(item.title.name)};
             for (const Control& c : controls())
-                if (c.dialog == id && c.id == item.id)
+                if (c.dialog == id && c.id == id_of(item))
                     for (uint16_t s : c.strings)
                         texts.push_back(filled(String(s)));
             for (const std::string& text : texts)
@@ -692,8 +570,8 @@ TEST_F(ModuleTest, TextsFitTheirControls) {
 }
 
 TEST_F(ModuleTest, PictureIsAPlainDibInTheSystemColours) {
-    w95::ResourceData data = image_->find(w95::resource_type::bitmap, kPictureId);
-    ASSERT_EQ(data.status, w95::ResourceLookup::found) << "no bitmap " << kPictureId;
+    w95::ResourceData data = image_->find(w95::resource_type::bitmap, IDB_WIZARD);
+    ASSERT_EQ(data.status, w95::ResourceLookup::found) << "no bitmap " << IDB_WIZARD;
     const std::span<const uint8_t> dib = data.bytes;
     ASSERT_GE(dib.size(), 40u);
     auto u16 = [&](size_t at) { return static_cast<uint32_t>(dib[at] | dib[at + 1] << 8); };
