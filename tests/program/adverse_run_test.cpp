@@ -1,7 +1,7 @@
 // adverse_run_test.cpp: the setup program end to end against what a run may
 // meet besides a good distribution: a distribution or an uninstall command
 // that names the host's programs, a setup script that is a named pipe, a
-// person who presses Enter.
+// person who presses Enter, a drive that fills.
 // Each run goes through `w95 run` or `w95 uninstall` in a fresh machine
 // whose drive D: holds the built two-disk distribution; a run that does not
 // end by itself within its time is killed and reported as such.
@@ -9,9 +9,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -163,6 +166,63 @@ TEST_F(AdverseRunTest, EnterOnTheReadyPageStartsTheInstallation) {
     EXPECT_NE(err_.find("(template 7)"), std::string::npos) << "the execute page followed\n"
                                                             << err_;
     EXPECT_NE(GetFileAttributesA("C:\\Korvex\\KVVIEW.EXE"), INVALID_FILE_ATTRIBUTES) << err_;
+}
+
+// ---- A drive that fills ----
+
+// C: has room for the setup files twice (staged for the run, then copied
+// into the product's folder) and for little more: the drive fills in the
+// middle of the file phase.  The run ends with the file phase's status and
+// one message; no file is left half-written or as a temporary copy, and the
+// registry is as it was.
+class FillingDriveRunTest : public AdverseRunTest {
+  protected:
+    void Configure(w95::MachineOptions& options) override {
+        AdverseRunTest::Configure(options);
+        uintmax_t setup_files = 0;
+        for (const char* name : {"INSTALL.EXE", "_INSTALL.LOC", "SVCLIB32.DLL", "SETUP.INF"})
+            setup_files += std::filesystem::file_size(std::string(SAMPLE_DIST) + "/DISK1/" + name);
+        options.free_caps['C'] = 2 * setup_files + 8192;
+    }
+};
+
+TEST_F(FillingDriveRunTest, AnInstallationOnADriveThatFillsEndsWithTheFilePhasesStatus) {
+    const std::string registry = ReadHost(machine_ + "/registry.reg");
+    const int status = Install("/f /nr", "box \"Korvex Setup\"\n    click ok\n");
+    EXPECT_NE(status, kTimedOut) << err_;
+    EXPECT_NE(err_.find(ExitCodeLine(-1021)), std::string::npos) << err_;
+    EXPECT_EQ(Count(err_, "'box \"Korvex Setup\"' answers"), 1u) << err_;
+    EXPECT_EQ(Count(err_, "[message box]"), 0u) << err_;
+
+    // Every file on C: that came from the distribution is whole, and no
+    // temporary copy is left.
+    std::map<std::string, uintmax_t> sizes; // upper-case name -> size on the distribution
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dist_))
+        if (entry.is_regular_file()) {
+            std::string name = entry.path().filename().string();
+            std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+            if (name.back() != '_') // compressed files are expanded on the way
+                sizes[name] = entry.file_size();
+        }
+    size_t compared = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(HostC("C:\\"))) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_FALSE(name.rfind("VER", 0) == 0 && name.size() == 11 &&
+                     name.compare(7, 4, ".TMP") == 0)
+            << "a temporary copy is left";
+        if (auto it = sizes.find(name); it != sizes.end()) {
+            EXPECT_EQ(entry.file_size(), it->second) << "a file is half-written";
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0u) << "some files were copied before the drive was full";
+    EXPECT_FALSE(HostExists(HostC("C:\\Korvex\\KVSWITCH.DLL")))
+        << "the drive was full before the last";
+    EXPECT_EQ(ReadHost(machine_ + "/registry.reg"), registry);
 }
 
 } // namespace

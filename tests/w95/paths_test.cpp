@@ -1104,4 +1104,92 @@ TEST_F(DiskTest, FreeSpaceRespectsTheDriveCaps) {
     }
 }
 
+// A capped drive fills as a disk does: what the machine's programs write
+// takes room, what they delete or overwrite gives it back, whichever
+// process did it; a write, copy, move or installation that does not fit
+// fails as on a full disk and leaves no file behind.
+class FillingDiskTest : public PathTest {
+  protected:
+    static constexpr int64_t kMiB = 1 << 20;
+    void Configure(w95::MachineOptions& o) override {
+        PathTest::Configure(o);
+        o.free_caps['C'] = 8 * kMiB;
+    }
+    static std::string Bytes(int64_t n) { return std::string(static_cast<size_t>(n), 'x'); }
+    std::set<std::string> HostNames() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(HostC("C:\\")))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(FillingDiskTest, WritesTakeRoomAndDeletionsGiveItBack) {
+    const std::set<std::string> before = HostNames();
+    WriteHost(root_ + "/cdrom/big.bin", Bytes(6 * kMiB));
+    WriteHost(root_ + "/cdrom/two.bin", Bytes(2 * kMiB));
+    auto install = [](const char* name) {
+        char temp[MAX_PATH] = "";
+        UINT size = sizeof temp;
+        return VerInstallFileA(VIFF_FORCEINSTALL, name, name, "D:\\", "C:\\", "C:\\", temp, &size);
+    };
+    struct Step {
+        const char* what;
+        std::function<BOOL()> action;
+        bool ok;
+        int64_t used;                 // MiB taken on C: afterwards
+        DWORD error = 0;              // the error of a failed step, when it says one
+        const char* absent = nullptr; // a file the failed step must not leave
+    } steps[] = {
+        {"write 3 MiB", [] { return WriteWin("C:\\a.bin", Bytes(3 * kMiB)) ? TRUE : FALSE; }, true,
+         3},
+        {"copy it", [] { return CopyFileA("C:\\a.bin", "C:\\b.bin", FALSE); }, true, 6},
+        {"copy it over the copy", [] { return CopyFileA("C:\\a.bin", "C:\\b.bin", FALSE); }, true,
+         6},
+        {"a copy that does not fit", [] { return CopyFileA("C:\\a.bin", "C:\\c.bin", FALSE); },
+         false, 6, ERROR_DISK_FULL, "C:\\c.bin"},
+        {"a write that does not fit",
+         [] { return WriteWin("C:\\d.bin", Bytes(3 * kMiB)) ? TRUE : FALSE; }, false, 6},
+        {"delete the copy", [] { return DeleteFileA("C:\\b.bin"); }, true, 3},
+        {"overwrite with less", [] { return WriteWin("C:\\a.bin", Bytes(kMiB)) ? TRUE : FALSE; },
+         true, 1},
+        {"another process writes 2 MiB",
+         [] {
+             const pid_t child = fork();
+             if (child == 0)
+                 _exit(WriteWin("C:\\e.bin", Bytes(2 * kMiB)) ? 0 : 1);
+             int status = 0;
+             waitpid(child, &status, 0);
+             return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? TRUE : FALSE;
+         },
+         true, 3},
+        {"move to another drive", [] { return MoveFileA("C:\\e.bin", "D:\\e.bin"); }, true, 1},
+        {"move back", [] { return MoveFileA("D:\\e.bin", "C:\\e.bin"); }, true, 3},
+        {"install 2 MiB", [&] { return install("two.bin") == 0 ? TRUE : FALSE; }, true, 5},
+        {"an installation that does not fit",
+         [&] { return install("big.bin") == 0 ? TRUE : FALSE; }, false, 5, 0, "C:\\big.bin"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        SetLastError(0);
+        EXPECT_EQ(step.action() != FALSE, step.ok);
+        if (step.error) {
+            EXPECT_EQ(GetLastError(), step.error);
+        }
+        if (step.absent) {
+            EXPECT_EQ(GetFileAttributesA(step.absent), INVALID_FILE_ATTRIBUTES);
+        }
+        FreeSpace f;
+        ASSERT_TRUE(GetFree("C:\\", f));
+        const uint64_t left = static_cast<uint64_t>((8 - step.used) * kMiB);
+        EXPECT_LE(f.free_bytes(), left);
+        EXPECT_GT(f.free_bytes() + f.cluster(), left);
+    }
+    // What is on C: is what the steps made: no temporary of a failed copy
+    // or installation is left.
+    std::set<std::string> expected = before;
+    expected.insert({"a.bin", "d.bin", "e.bin", "two.bin"});
+    EXPECT_EQ(HostNames(), expected);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // the last-error value.
 #include "../base/ini_document.h"
 #include "drive_files.h"
+#include "drive_space.h"
 #include "inuse.h"
 #include "kernel.h"
 #include "machine.h"
@@ -165,6 +166,7 @@ struct FindState : KernelObject {
 
 struct FileState : KernelObject {
     int fd = -1;
+    char drive = 0; // the drive the file lies on
     bool can_read = false;
     bool can_write = false;
     ~FileState() override {
@@ -381,10 +383,12 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
     }
     if (!rp.is_link && !check_replaceable(rp))
         return FALSE;
+    const int64_t freed = counted_size(rp.drive, rp.host);
     if (unlink(rp.host.c_str()) != 0) {
         set_last_error(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    take_drive_space(rp.drive, -freed);
     forget_directory(parent_of(rp.host));
     return TRUE;
 }
@@ -409,7 +413,18 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
         return TRUE;
     std::string source = followed_host(from);
     std::string target = followed_host(to);
+    // The copy takes its room on the target's drive, less the file it replaces.
+    struct stat source_st;
+    const int64_t grown =
+        Machine::current().free_cap(to.drive) && stat(source.c_str(), &source_st) == 0
+            ? static_cast<int64_t>(source_st.st_size) - counted_size(to.drive, target)
+            : 0;
+    if (!take_drive_space(to.drive, grown)) {
+        set_last_error(ERROR_DISK_FULL);
+        return FALSE;
+    }
     if (!copy_host_file(source, target)) {
+        take_drive_space(to.drive, -grown);
         set_last_error(write_error());
         return FALSE;
     }
@@ -452,20 +467,35 @@ BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
         set_last_error(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
+    // A file moved to another drive takes its room there and gives it back
+    // where it was.
+    struct stat moved;
+    const int64_t moved_size =
+        from.drive != to.drive && lstat(from.host.c_str(), &moved) == 0 && S_ISREG(moved.st_mode)
+            ? static_cast<int64_t>(moved.st_size)
+            : 0;
+    if (!take_drive_space(to.drive, moved_size)) {
+        set_last_error(ERROR_DISK_FULL);
+        return FALSE;
+    }
     if (rename(from.host.c_str(), to_host.c_str()) != 0) {
         // Another drive on another host file system: copy, then delete.
         if (errno != EXDEV || from.is_dir) {
+            take_drive_space(to.drive, -moved_size);
             set_last_error(ERROR_ACCESS_DENIED);
             return FALSE;
         }
         std::string source = followed_host(from);
         if (!copy_host_file(source, to_host)) {
+            take_drive_space(to.drive, -moved_size);
             set_last_error(write_error());
             return FALSE;
         }
         set_host_attributes(to_host, host_attributes(source));
         unlink(from.host.c_str());
     }
+    if (moved_size > 0 && Machine::current().free_cap(from.drive))
+        take_drive_space(from.drive, -moved_size);
     forget_directory(parent_of(from.host));
     forget_directory(parent_of(to_host));
     return TRUE;
@@ -708,9 +738,10 @@ BOOL WINAPI GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster
     }
     uint64_t free_bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
     uint64_t total_bytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
-    // A cap makes the drive look full: its size stays what the host has.
-    if (auto cap = Machine::current().free_cap(rp.drive))
-        free_bytes = std::min(free_bytes, *cap);
+    // A capped drive has what its cap leaves (drive_space.h); its size stays
+    // what the host has.
+    if (std::optional<uint64_t> left = capped_free_bytes(rp.drive))
+        free_bytes = std::min(free_bytes, *left);
     // Like FAT16, at most 65525 clusters of at most 64 sectors: so a drive
     // reports at most about 2 GB, as Windows 95 did.
     const uint64_t sector = 512, max_clusters = 65525;
@@ -774,11 +805,15 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSEC
         return INVALID_HANDLE_VALUE;
     auto state = std::make_unique<FileState>();
     DWORD error = 0;
+    const int64_t truncated =
+        rp.exists && (flags & O_TRUNC) ? counted_size(rp.drive, followed_host(rp)) : 0;
     state->fd = open_regular_file(rp.host, flags, error);
     if (state->fd < 0) {
         set_last_error(error);
         return INVALID_HANDLE_VALUE;
     }
+    take_drive_space(rp.drive, -truncated);
+    state->drive = rp.drive;
     state->can_read = (dwDesiredAccess & GENERIC_READ) != 0;
     state->can_write = write;
     if (!rp.exists)
@@ -814,10 +849,28 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
         set_last_error(f ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    // What the write adds past the end of the file takes room on a capped
+    // drive; a write that does not fit writes nothing.
+    int64_t at = 0, size = 0, grown = 0;
+    struct stat st;
+    if (Machine::current().free_cap(f->drive) && (at = lseek(f->fd, 0, SEEK_CUR)) >= 0 &&
+        fstat(f->fd, &st) == 0) {
+        size = static_cast<int64_t>(st.st_size);
+        grown = std::max<int64_t>(0, at + nNumberOfBytesToWrite - size);
+    }
+    if (!take_drive_space(f->drive, grown)) {
+        if (lpNumberOfBytesWritten)
+            *lpNumberOfBytesWritten = 0;
+        set_last_error(ERROR_DISK_FULL);
+        return FALSE;
+    }
     ssize_t n = write(f->fd, lpBuffer, nNumberOfBytesToWrite);
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = n > 0 ? static_cast<DWORD>(n) : 0;
     if (n < 0 || static_cast<DWORD>(n) != nNumberOfBytesToWrite) {
+        // Only what was written past the end keeps its room.
+        const int64_t kept = std::max<int64_t>(0, at + std::max<ssize_t>(n, 0) - size);
+        take_drive_space(f->drive, -(grown - std::min(grown, kept)));
         set_last_error(ERROR_DISK_FULL);
         return FALSE;
     }

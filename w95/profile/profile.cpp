@@ -16,6 +16,7 @@
 //   profiles as 8-bit text, and 8-bit lines would corrupt it.
 #include "profile.h"
 
+#include "../kernel/drive_space.h"
 #include "../kernel/file_lock.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
@@ -593,9 +594,17 @@ bool edit_profile(const char* file_name, const std::function<bool(IniDocument&)>
     if (!edit(doc))
         return true; // nothing to change: the file stays as it is
     std::string text = doc.serialize();
+    // The new file takes the old one's room on the drive and what it grew.
+    const int64_t grown = static_cast<int64_t>(text.size()) - counted_size(file.drive, file.host);
+    if (!take_drive_space(file.drive, grown)) {
+        cache().forget(file.host); // the cached document holds the edit
+        set_last_error(ERROR_DISK_FULL);
+        return false;
+    }
     if (!write_host_file_atomic(file.host, text)) {
         DWORD write_error =
             errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+        take_drive_space(file.drive, -grown);
         cache().forget(file.host); // the cached document holds the edit
         set_last_error(write_error);
         return false;

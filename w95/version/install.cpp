@@ -37,6 +37,7 @@
 // a rename, and a temporary file that could not be written whole is removed.
 // Only a compressed source or a PE file (which may carry version
 // information) is read into memory; any other file is copied by the kernel.
+#include "../kernel/drive_space.h"
 #include "../kernel/inuse.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
@@ -179,16 +180,14 @@ bool write_new_file(int fd, NewFile& file) {
     return true;
 }
 
-// Free bytes of a drive as GetDiskFreeSpaceA reports them.
-uint64_t free_bytes_on(char drive) {
+// Free bytes of the host file system behind a drive (a capped drive's own
+// room is taken with take_drive_space()).
+uint64_t host_free_bytes_on(char drive) {
     std::string root = drive_host_root(drive);
     struct statvfs vfs;
     if (root.empty() || statvfs(root.c_str(), &vfs) != 0)
         return 0;
-    uint64_t free_bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-    if (auto cap = Machine::current().free_cap(drive))
-        free_bytes = std::min(free_bytes, *cap);
-    return free_bytes;
+    return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
 // A plain file name: no directory, no drive.
@@ -372,12 +371,17 @@ DWORD install_file(DWORD flags, LPCSTR src_name, LPCSTR dst_name, LPCSTR src_dir
         if (file.held && file.bytes.size() >= 2 && file.bytes[0] == 'M' && file.bytes[1] == 'Z' &&
             version_resource_of(file.bytes, source_raw, error) == VersionRead::damaged)
             return VIF_CANNOTREADSRC;
-        // 3. The temporary copy.
-        if (file.size > free_bytes_on(dest.drive))
+        // 3. The temporary copy, which takes its room on the drive.
+        const int64_t size = static_cast<int64_t>(file.size);
+        if (file.size > host_free_bytes_on(dest.drive) || !take_drive_space(dest.drive, size))
             return VIF_CANNOTCREATE | VIF_OUTOFSPACE;
-        if (DWORD bits = write_temporary(dest_host_dir, file, temp_name, temp_host))
+        if (DWORD bits = write_temporary(dest_host_dir, file, temp_name, temp_host)) {
+            take_drive_space(dest.drive, -size);
             return bits;
+        }
     }
+    // What removing the temporary copy gives back.
+    const int64_t temp_size = counted_size(dest.drive, temp_host);
 
     // 4. The comparison with the installed file.
     DWORD bits = 0;
@@ -407,19 +411,23 @@ DWORD install_file(DWORD flags, LPCSTR src_name, LPCSTR dst_name, LPCSTR src_dir
     // 6. Refused: the copy stays for the caller; or installed by a rename.
     if (bits) {
         if (!tmp.set(temp_name)) {
-            unlink(temp_host.c_str());
+            if (unlink(temp_host.c_str()) == 0)
+                take_drive_space(dest.drive, -temp_size);
             forget_directory(dest_host_dir);
             return bits | VIF_BUFFTOOSMALL;
         }
         return bits | VIF_TEMPFILE;
     }
+    const int64_t replaced = dest.exists ? counted_size(dest.drive, dest.host) : 0;
     if (rename(temp_host.c_str(), dest.host.c_str()) != 0) {
         if (tmp.set(temp_name))
             return VIF_CANNOTRENAME | VIF_TEMPFILE;
-        unlink(temp_host.c_str());
+        if (unlink(temp_host.c_str()) == 0)
+            take_drive_space(dest.drive, -temp_size);
         forget_directory(dest_host_dir);
         return VIF_CANNOTRENAME | VIF_BUFFTOOSMALL;
     }
+    take_drive_space(dest.drive, -replaced); // the old file's room comes back
     forget_directory(dest_host_dir);
     tmp.clear();
 
@@ -431,9 +439,11 @@ DWORD install_file(DWORD flags, LPCSTR src_name, LPCSTR dst_name, LPCSTR src_dir
     if (!resolve_path(join(cur_dir, dst_name).c_str(), old, error) || !old.exists ||
         strcasecmp(old.windows.c_str(), dest.windows.c_str()) == 0)
         return 0;
+    const int64_t old_size = counted_size(old.drive, old.host);
     if (old.is_dir || host_file_in_use(old.host) ||
         (host_attributes(old.host) & FILE_ATTRIBUTE_READONLY) || unlink(old.host.c_str()) != 0)
         return VIF_CANNOTDELETECUR;
+    take_drive_space(old.drive, -old_size);
     forget_directory(old.host.substr(0, old.host.rfind('/')));
     return 0;
 }
