@@ -58,8 +58,9 @@ static void ClosePopup(void) {
     InvalidateRect(reply, NULL, TRUE);
 }
 
-/* The keys of the product that a removal deletes; the product key itself
- * and its values stay. */
+/* The keys of the product that a removal deletes, each with all its
+ * subkeys (deepest first, so that Windows NT removes them as Windows 95
+ * does); the product key itself and its values stay. */
 static const struct {
     HKEY root;
     const char* subkey;
@@ -84,12 +85,14 @@ static void CleanUpRemoval(void) {
     char path[PATH_BUFFER];
     char line[PATH_BUFFER + NAME_BUFFER + 8];
 
-    if (ReadShortcutPath(path, NAME_BUFFER) == STATUS_OK)
+    /* A recorded path that names a shell folder (or holds one) is never
+     * taken: only the product's own folder goes. */
+    if (ReadShortcutPath(path, NAME_BUFFER) == STATUS_OK && !HoldsShellFolder(path))
         DeleteTree(path);
     if (!(ModeFlags & MODE_REMOVE))
         return;
     for (size_t i = 0; i < sizeof RemovedKeys / sizeof RemovedKeys[0]; i++)
-        RegDeleteKeyA(RemovedKeys[i].root, RemovedKeys[i].subkey);
+        DeleteKeyTree(RemovedKeys[i].root, RemovedKeys[i].subkey);
     if (ReadSetupPath(path, sizeof path) != STATUS_OK)
         path[0] = '\0';
     BeginRenameEdit();
@@ -110,7 +113,7 @@ static void WriteProductStamps(void) {
     char key[NAME_BUFFER + 64];
 
     if (ModeFlags & MODE_FIRST_INSTALL)
-        WriteProductValue("InitialInstall", "1", 1);
+        WriteProductValue("InitialInstall", "1", 2);
     if ((ModeFlags & MODE_REMOVE) || !BoardComponent)
         return;
     FormatText(now, sizeof now, "%d", (int)time(NULL));
@@ -157,8 +160,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
                     "Install Error", MB_OK | MB_ICONSTOP);
         return -ERR_NO_MEMORY;
     }
+    /* Another copy runs: this one ends at once, without a message, and
+     * its exit code says that it did nothing (0 would read as installed). */
     if (*instanceWord)
-        return 0;
+        return -ERR_ALREADY_RUNNING;
     *instanceWord = 1;
 
     ResourceModule = LoadLibraryA("_INSTALL.LOC");

@@ -28,5 +28,9 @@
 #define ERR_SHORTCUT 1020        /* a shortcut cannot be made, or ProgramGroups not read */
 #define ERR_FILE_PHASE 1021      /* the file phase failed; also the id of the message */
 #define ERR_BAD_SCRIPT 1022      /* setup.inf cannot be read or is no setup script */
+/* Another copy of Setup runs: this one did nothing.  The low eight bits of
+ * its exit code (250), all that a POSIX shell sees, differ from every
+ * other code's. */
+#define ERR_ALREADY_RUNNING 1030
 
 #endif /* SETUP_ERRORS_H */

@@ -171,6 +171,16 @@ int StartMaintenance(HINSTANCE module) {
     return status;
 }
 
+/* A staging result as a status of the run: the file installer's result
+ * bits are no status, so a file that does not fit is the temporary drive's
+ * ERR_NO_TEMP_ROOM and any other failure ERR_FILE_PHASE (a file that could
+ * not be installed). */
+static int StagedStatus(int bits) {
+    if (bits == 0)
+        return STATUS_OK;
+    return (bits & VIF_OUTOFSPACE) ? ERR_NO_TEMP_ROOM : ERR_FILE_PHASE;
+}
+
 /* Copies the [setup.copy] files from source to temp after checking that
  * they fit on temp's drive; a failure is shown with the drive, the free and
  * the needed bytes.  0 or a negated status. */
@@ -195,7 +205,7 @@ int StageSetupFiles(const char* source, const char* temp) {
         /* Every file is tried; the first failure is the one reported, so a
          * later success cannot hide it. */
         while (more) {
-            int staged = StageOneFile(source, temp, file);
+            int staged = StagedStatus(StageOneFile(source, temp, file));
             if (status == STATUS_OK)
                 status = staged;
             more = InfNextLine(&section, file, STAGED_NAME_LIMIT);

@@ -1082,6 +1082,42 @@ int ApplyProgramGroups(const char* sectionList, const char* scriptPath, int mode
     return STATUS_OK;
 }
 
+/* The shell's own folders, by their Shell Folders value names. */
+static const char* const ShellFolderNames[] = {"Start Menu", "Programs", "Startup", "Desktop"};
+
+/* path made comparable: full, with ".." and "." resolved, and in its short
+ * form when it exists (so PROGRA~1 and Programs compare equal).  0 when the
+ * path cannot be made full. */
+static int ComparablePath(const char* path, char* out) {
+    DWORD length = GetFullPathNameA(path, PATH_BUFFER, out, NULL);
+    if (length == 0 || length >= PATH_BUFFER)
+        return 0;
+    size_t end = strlen(out);
+    while (end > 3 && out[end - 1] == '\\')
+        out[--end] = '\0';
+    GetShortPathNameA(out, out, PATH_BUFFER);
+    return 1;
+}
+
+int HoldsShellFolder(const char* directory) {
+    char folder[PATH_BUFFER], shell[PATH_BUFFER], shellPath[PATH_BUFFER];
+
+    if (!ComparablePath(directory, folder))
+        return 1; /* cannot tell: keep it */
+    size_t length = strlen(folder);
+    for (size_t i = 0; i < sizeof ShellFolderNames / sizeof ShellFolderNames[0]; i++) {
+        shell[0] = '\0';
+        GetShellFolder(ShellFolderNames[i], shell, PATH_BUFFER);
+        if (shell[0] == '\0' || !ComparablePath(shell, shellPath))
+            continue;
+        /* The folder itself, or one of its ancestors (a group of ".."). */
+        if (CompareNoCase(shellPath, folder, length) == 0 &&
+            (shellPath[length] == '\0' || shellPath[length] == '\\' || folder[length - 1] == '\\'))
+            return 1;
+    }
+    return 0;
+}
+
 /* The folder of a group: the Startup folder for exactly "Startup", else the
  * group below the Programs folder. */
 static void GroupFolder(const char* programs, const char* group, char* folder) {
@@ -1190,7 +1226,9 @@ int RemoveShortcuts(const char* scriptPath, const char* section) {
         ConcatPath(link, folder, name);
         AppendText(link, sizeof link, ".lnk");
         DeleteFileA(link);
-        if (CountFiles(folder) == 0)
+        /* Only the product's own group goes: the Startup or Programs folder
+         * stays however empty the removal left it. */
+        if (!HoldsShellFolder(folder) && CountFiles(folder) == 0)
             DeleteTree(folder);
     }
     InfCloseSection(&buffer);

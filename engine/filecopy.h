@@ -136,6 +136,11 @@ int DeleteTree(const char* directory);
  * 0 for a directory that does not exist. */
 int CountFiles(const char* directory);
 
+/* 1 when directory is one of the shell's own folders (the Start menu,
+ * Programs, Startup, the desktop) or holds one: a folder that is never
+ * removed, empty or not. */
+int HoldsShellFolder(const char* directory);
+
 /* ---- INI updates and shortcuts ---- */
 
 struct IShellLinkA;

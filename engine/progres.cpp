@@ -9,8 +9,12 @@
  *      failure is shown once as message 1021 and ends the steps;
  *   3. the components' AddReg lists, then "Setup Path" with the uninstall
  *      registration, then "Install From" and "Korvex Dir";
- *   4. whatever the outcome: restart-time deletion of the first qualifying
- *      DelFiles list, the INI pass and the shortcut pass.
+ *   4. after a good run only: restart-time deletion of the first qualifying
+ *      DelFiles list, the INI pass and the shortcut pass.  A failed or
+ *      cancelled run adds nothing after its failure: its INI lines and
+ *      shortcuts (a Startup entry among them) would name programs that were
+ *      never installed, and without the uninstall registration nothing
+ *      would ever remove them.
  * A failed run ends the wizard; a good one goes on to the execute page, or
  * straight to the finished page when no component has a program to run.
  * Back goes to the choose page when removing, to the type page after the
@@ -28,6 +32,8 @@
 #include "system/registry.h"
 #include "wizard/pages.h"
 #include "wizard/utils.h"
+
+#include <string.h>
 
 /* 1 once an installation run has started: a cancel after it leaves a
  * product that is not completely set up, and the exit code says so. */
@@ -71,8 +77,8 @@ int RunInstallation(HWND page) {
     if (status == STATUS_OK)
         status = RecordSetupLocation(SetupInfPath, ProductDir);
     if (status == STATUS_OK) {
-        WriteInstallFrom(SourceDir, PATH_BUFFER);
-        WriteKorvexDir(ProductDir, PATH_BUFFER);
+        WriteInstallFrom(SourceDir, (DWORD)strlen(SourceDir) + 1);
+        WriteKorvexDir(ProductDir, (DWORD)strlen(ProductDir) + 1);
     }
     RunStatus = ReportError(page, status);
     return RunStatus;
@@ -92,14 +98,15 @@ static void RunFromNext(HWND page) {
     SendMessageA(wizard, PSM_SETWIZBUTTONS, 0, 0);
     Sleep(2);
     int status = RunInstallation(page);
-    /* A failed run ends the wizard: no further page is shown then. */
+    /* A failed run ends the wizard: no further page is shown then, and the
+     * passes below do not run.  What was done before the failure stays. */
     if (status != STATUS_OK) {
         EndWizard(page);
-    } else {
-        SendMessageA(wizard, PSM_SETWIZBUTTONS, 0, PSWIZB_BACK | PSWIZB_NEXT);
-        if (!AnyProgramToRun(CatalogueRoot))
-            JumpToPage(page, FinishedIndex, 1);
+        return;
     }
+    SendMessageA(wizard, PSM_SETWIZBUTTONS, 0, PSWIZB_BACK | PSWIZB_NEXT);
+    if (!AnyProgramToRun(CatalogueRoot))
+        JumpToPage(page, FinishedIndex, 1);
     ProcessDelFiles(CatalogueRoot);
     UpdateIniFiles(CatalogueRoot);
     UpdateProgramGroups(CatalogueRoot);

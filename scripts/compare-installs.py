@@ -83,6 +83,10 @@ def split_value(line):
 
 
 def canonical_data(data, unicode_export):
+    """A value's data, exactly: the same bytes give the same text, and
+    different sizes differ (a text padded with NULs, a number of more than 4
+    bytes).  A quoted string is a text with one NUL; so is a hex(1) list of
+    exactly that, in the export's character set."""
     if data.startswith('"'):
         return "sz:" + data[1:-1].replace('\\"', '"').replace("\\\\", "\\")
     if data.startswith("dword:"):
@@ -94,14 +98,15 @@ def canonical_data(data, unicode_export):
     elif data.startswith("hex:"):
         data = data[4:]
     values = bytes(int(b, 16) for b in data.replace(" ", "").split(",") if b)
-    if kind == "4" and len(values) >= 4:
-        # Wine's regedit writes a REG_DWORD as dword: from its first four
-        # bytes however many it holds; REGEDIT4 writes them all.
-        return "dword:%08x" % int.from_bytes(values[:4], "little")
-    if kind in ("1", "2", "7"):
+    if kind == "4" and len(values) == 4:
+        return "dword:%08x" % int.from_bytes(values, "little")
+    if kind in ("1", "2"):
         text = values.decode("utf-16-le" if unicode_export else "latin-1", "replace")
-        text = text.rstrip("\0")
-        return ("sz:" if kind == "1" else "hex(%s):" % kind) + text
+        if text.endswith("\0") and "\0" not in text[:-1]:
+            return ("sz:" if kind == "1" else "hex(2):") + text[:-1]
+    if kind in ("1", "2", "7") and unicode_export:
+        # The same bytes as a single-byte export would hold them.
+        values = values.decode("utf-16-le", "replace").encode("latin-1", "replace")
     return "hex(%s):%s" % (kind, values.hex())
 
 

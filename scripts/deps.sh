@@ -20,7 +20,7 @@ packages=(
 ci_packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64   # the 64-bit Windows build that Wine runs
-  wine64 xvfb python3                              # scripts/wine-check.sh
+  wine64 xvfb python3 xdotool                      # scripts/wine-check.sh (xdotool: keys for the removal)
 )
 if [[ "${1:-}" == "--ci" ]]; then
   packages+=("${ci_packages[@]}")

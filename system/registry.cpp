@@ -6,8 +6,11 @@
  * that order and with case, so HKUS names HKEY_USERS and HKLMX
  * HKEY_LOCAL_MACHINE.  Flags bit 2 keeps an existing key untouched; the
  * other bits give the kind: 0 text, 1 a 32-bit number, 4 a path below
- * ProductDir stored in its short form.  Every AddReg value is stored with
- * 2048 bytes whatever its kind.
+ * ProductDir stored in its short form (or in full when it has none).  Every
+ * value is stored with its true size, as ordinary readers expect it: a text
+ * with its NUL, a number with 4 bytes.  In a removal of the product every
+ * component's lines apply in removal mode, whatever its state: they take
+ * away, never write.
  *
  * Keys are opened for writing with RegCreateKeyExA (KEY_ALL_ACCESS, creating
  * them when missing) and for reading with RegOpenKeyExA (KEY_READ); every key
@@ -35,10 +38,11 @@
 #define SUBKEY_FIELD_LIMIT 256
 #define VALUE_FIELD_LIMIT 2048
 
-#define ADDREG_DATA_SIZE 2048   /* bytes stored for every AddReg value */
+#define ADDREG_DATA_SIZE 2048   /* the data buffer of an AddReg line */
 #define ADDREG_PATH_BUFFER 1024 /* ProductDir\text before it is shortened */
 #define ADDREG_NO_CLOBBER 2     /* flags bit: leave an existing key alone */
 #define CONFIG_QUERY_SIZE 256   /* an existing stamp is looked for in this many bytes */
+#define KEY_NAME_BUFFER 256     /* a key name (255 characters) and its NUL */
 
 typedef struct RegistryRootName {
     const char* text;
@@ -61,19 +65,15 @@ static int CreateKeyForWriting(HKEY root, const char* subkey, HKEY* key, DWORD* 
                                 disposition ? disposition : &ignored);
 }
 
-/* Zeroes the bytes of a text buffer after its terminating NUL, so that a
- * value stored with the whole buffer holds the text, its NUL and zeros. */
-static void ClearAfterText(char* buffer, size_t size) {
-    size_t length = strnlen(buffer, size);
-    if (length < size)
-        memset(buffer + length, 0, size - length);
-}
-
 /* ---- AddReg lists ---- */
 
-/* Walks the catalogue and applies each component's AddReg list: in adding
- * mode when it is selected, in removal mode when it is not and the user
- * modifies or removes the product.  Stops at the first non-zero status. */
+/* Walks the catalogue and applies each component's AddReg list.  In a
+ * removal of the product every list applies in removal mode: a component's
+ * current state is its installed one then, and adding its lines after its
+ * files are gone would rewrite its values (a path value would lose the file
+ * it names).  Otherwise a selected component adds, and one that is not
+ * selected removes when the user modifies the product.  Stops at the first
+ * non-zero status. */
 int ApplyRegistryLists(Component* root) {
     int status = STATUS_OK;
 
@@ -82,9 +82,11 @@ int ApplyRegistryLists(Component* root) {
         int count = InfCountFields(component->AddReg);
         if (count < 1)
             continue;
-        if (StateOf(component) == STATE_ON)
+        if (ModeFlags & MODE_REMOVE)
+            status = ApplyAddRegSections(component->InfPath, component->AddReg, count, 1);
+        else if (StateOf(component) == STATE_ON)
             status = ApplyAddRegSections(component->InfPath, component->AddReg, count, 0);
-        else if (ModeFlags & (MODE_MODIFY | MODE_REMOVE))
+        else if (ModeFlags & MODE_MODIFY)
             status = ApplyAddRegSections(component->InfPath, component->AddReg, count, 1);
     }
     return status;
@@ -175,6 +177,34 @@ int ParseAddRegFlags(const char* line, int* kind) {
     return (flags & ADDREG_NO_CLOBBER) ? 0 : 1;
 }
 
+/* Deletes subkey of root with everything below it, deepest first: each
+ * key's subkeys go before the key itself, as Windows NT and later refuse
+ * to delete a key that still has subkeys (Windows 95 takes the whole tree
+ * at once).  The result of the final delete: 0, or the registry's error
+ * (ERROR_FILE_NOT_FOUND when there was no such key).  An empty subkey
+ * names nothing here; the caller's own key is never deleted. */
+int DeleteKeyTree(HKEY root, const char* subkey) {
+    HKEY key;
+    char name[KEY_NAME_BUFFER];
+
+    if (subkey[0] == '\0')
+        return ERROR_INVALID_PARAMETER;
+    int status = (int)RegOpenKeyExA(root, subkey, 0, KEY_ALL_ACCESS, &key);
+    if (status != STATUS_OK)
+        return status;
+    /* Always the first subkey: the one before it is gone.  A subkey that
+     * cannot be deleted ends the walk, and then the key stays too. */
+    for (;;) {
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(key, 0, name, &length, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+            break;
+        if (DeleteKeyTree(key, name) != STATUS_OK)
+            break;
+    }
+    RegCloseKey(key);
+    return (int)RegDeleteKeyA(root, subkey);
+}
+
 /* Removal mode: deletes the subkey of key that field 3 names (with all its
  * subkeys); whether anything was deleted does not matter.  An empty name
  * (the default value of a line) names no subkey: deleting "" would remove
@@ -184,13 +214,16 @@ static int RemoveAddRegKey(HKEY key, const char* line) {
 
     InfGetField(line, 3, name, VALUE_FIELD_LIMIT, NULL);
     if (name[0] != '\0')
-        RegDeleteKeyA(key, name);
+        DeleteKeyTree(key, name);
     return STATUS_OK;
 }
 
 /* Adding mode: stores field 5 as the line's kind under the value field 3
- * names, always with ADDREG_DATA_SIZE bytes.  A missing field 5 stores the
- * empty text (or the number 0); a missing field 3 is 1009. */
+ * names, with its true size: a text and its NUL, or the number's 4 bytes.
+ * A path whose short form cannot be found (the file is not there) is
+ * stored as the full path: the text alone would name a file relative to
+ * whatever directory a reader happens to be in.  A missing field 5 stores
+ * the empty text (or the number 0); a missing field 3 is 1009. */
 static int StoreAddRegValue(HKEY key, const char* line, int kind) {
     char data[VALUE_FIELD_LIMIT + 1];
     char name[VALUE_FIELD_LIMIT + 1];
@@ -200,8 +233,9 @@ static int StoreAddRegValue(HKEY key, const char* line, int kind) {
     if (kind == ADDREG_KIND_PATH) {
         char path[ADDREG_PATH_BUFFER];
         FormatText(path, sizeof path, "%s\\%s", ProductDir, data);
-        GetShortPathNameA(path, data, ADDREG_DATA_SIZE);
-        ClearAfterText(data, ADDREG_DATA_SIZE);
+        DWORD length = GetShortPathNameA(path, data, ADDREG_DATA_SIZE);
+        if (length == 0 || length >= ADDREG_DATA_SIZE)
+            CopyText(data, ADDREG_DATA_SIZE, path);
     } else if (kind == REG_DWORD) {
         DWORD number = (DWORD)atol(data);
         data[0] = (char)(number & 0xFF);
@@ -210,10 +244,11 @@ static int StoreAddRegValue(HKEY key, const char* line, int kind) {
         data[3] = (char)((number >> 24) & 0xFF);
         type = REG_DWORD;
     }
+    DWORD size = type == REG_DWORD ? 4 : (DWORD)strlen(data) + 1;
     int status = InfGetField(line, 3, name, VALUE_FIELD_LIMIT, NULL);
     if (status != STATUS_OK)
         return status;
-    return (int)RegSetValueExA(key, name, 0, type, (const BYTE*)data, ADDREG_DATA_SIZE);
+    return (int)RegSetValueExA(key, name, 0, type, (const BYTE*)data, size);
 }
 
 /* Opens or creates the key, then writes (or in removal mode deletes) what
@@ -242,7 +277,7 @@ int WriteAddRegValue(HKEY root, const char* subkey, const char* line, int remove
 
 /* ---- Configuration stamps ---- */
 
-/* Stores text as REG_SZ without its NUL.  With overwrite 0 an existing value
+/* Stores text as REG_SZ with its NUL.  With overwrite 0 an existing value
  * (one that reads back into 256 bytes) is kept and the result is 1. */
 int WriteConfigValue(HKEY root, const char* subkey, const char* valueName, const char* text,
                      int overwrite) {
@@ -259,7 +294,8 @@ int WriteConfigValue(HKEY root, const char* subkey, const char* valueName, const
             return 1;
         }
     }
-    status = (int)RegSetValueExA(key, valueName, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text));
+    status =
+        (int)RegSetValueExA(key, valueName, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1);
     RegCloseKey(key);
     return status;
 }
@@ -341,7 +377,7 @@ int WriteKorvexDir(const char* text, DWORD byteCount) {
 }
 
 /* Records where the setup copy lives: "Setup Path" is the short form of
- * destinationDir\<[DestinationDirs] setup.copy>, stored with 260 bytes; when
+ * destinationDir\<[DestinationDirs] setup.copy>, stored with its NUL; when
  * that is written, the uninstall registration follows. */
 int RecordSetupLocation(const char* infPath, const char* destinationDir) {
     char subdirectory[PATH_BUFFER + 1];
@@ -350,8 +386,7 @@ int RecordSetupLocation(const char* infPath, const char* destinationDir) {
     InfGetValue(infPath, "DestinationDirs", "setup.copy", subdirectory, PATH_BUFFER, NULL);
     ConcatPath(path, destinationDir, subdirectory);
     GetShortPathNameA(path, path, sizeof path);
-    ClearAfterText(path, sizeof path);
-    int status = WriteProductValue("Setup Path", path, sizeof path);
+    int status = WriteProductValue("Setup Path", path, (DWORD)strlen(path) + 1);
     if (status != STATUS_OK)
         return status;
     return RegisterUninstall(path, sizeof path);
@@ -359,7 +394,7 @@ int RecordSetupLocation(const char* infPath, const char* destinationDir) {
 
 /* Writes "DisplayName" (string 2024 and its NUL) and then "UninstallString":
  * setupCopyDir (a buffer of byteCount bytes) gets "\install.exe uninstall"
- * appended and is stored with byteCount bytes. */
+ * appended and is stored with its NUL. */
 int RegisterUninstall(char* setupCopyDir, DWORD byteCount) {
     HKEY key;
 
@@ -372,7 +407,7 @@ int RegisterUninstall(char* setupCopyDir, DWORD byteCount) {
     if (status == STATUS_OK) {
         AppendText(setupCopyDir, byteCount, UNINSTALL_COMMAND);
         status = (int)RegSetValueExA(key, "UninstallString", 0, REG_SZ, (const BYTE*)setupCopyDir,
-                                     byteCount);
+                                     (DWORD)strlen(setupCopyDir) + 1);
     }
     RegCloseKey(key);
     return status;
@@ -380,7 +415,7 @@ int RegisterUninstall(char* setupCopyDir, DWORD byteCount) {
 
 /* Deletes the uninstall registration with everything below it. */
 int UnregisterUninstall(void) {
-    return (int)RegDeleteKeyA(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
+    return DeleteKeyTree(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
 }
 
 /* ---- Plain readers ---- */
@@ -411,4 +446,10 @@ void GetStartupFolder(char* buffer, DWORD size) {
 /* The current user's Programs folder, as GetStartupFolder. */
 void GetProgramsFolder(char* buffer, DWORD size) {
     ReadRegistryString(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, "Programs", buffer, size);
+}
+
+/* The current user's folder of that Shell Folders value, as
+ * GetStartupFolder. */
+void GetShellFolder(const char* valueName, char* buffer, DWORD size) {
+    ReadRegistryString(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, valueName, buffer, size);
 }

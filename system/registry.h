@@ -31,6 +31,9 @@ int ParseRegistryRoot(const char* line, HKEY* root);
 int ParseAddRegFlags(const char* line, int* kind);
 int WriteAddRegValue(HKEY root, const char* subkey, const char* line, int remove);
 
+/* Deletes a key with all its subkeys, deepest first, on every Windows. */
+int DeleteKeyTree(HKEY root, const char* subkey);
+
 /* ---- Configuration stamps ---- */
 
 int WriteConfigValue(HKEY root, const char* subkey, const char* valueName, const char* text,
@@ -41,8 +44,9 @@ int WriteConfigValue(HKEY root, const char* subkey, const char* valueName, const
 int ReadProductValue(const char* valueName, char* buffer, DWORD* size);
 int WriteProductValue(const char* valueName, const char* text, DWORD byteCount);
 
-/* Readers take the buffer and its size in bytes; writers store exactly
- * byteCount bytes of text ("Setup Path" and its kin are written with 260). */
+/* Readers take the buffer and its size in bytes and accept a value of any
+ * size that fits; writers store exactly byteCount bytes of text (a path
+ * with its NUL, as ordinary readers expect it). */
 int ReadSetupPath(char* buffer, DWORD size);
 int ReadShortcutPath(char* buffer, DWORD size);
 int ReadInstallFrom(char* buffer, DWORD size);
@@ -60,5 +64,7 @@ int ReadRegistryString(HKEY root, const char* subkey, const char* valueName, cha
                        DWORD size);
 void GetStartupFolder(char* buffer, DWORD size);
 void GetProgramsFolder(char* buffer, DWORD size);
+/* Any folder of the Shell Folders key by its value name ("Desktop"). */
+void GetShellFolder(const char* valueName, char* buffer, DWORD size);
 
 #endif /* SETUP_REGISTRY_H */

@@ -4,7 +4,7 @@
 // goes through the wizard by itself (an automation script takes pictures of
 // its first and last page on the way) and closes the resident popup before
 // it starts; a second instance started while the first waits ends at once
-// with 0; what stops a run before the wizard (no instance word, no DLL, no
+// with a code of its own; what stops a run before the wizard (no instance word, no DLL, no
 // usable setup.inf, no room for staging) is said once and fails the run.
 #include "sample_distribution.h"
 #include "test_machine.h"
@@ -134,7 +134,10 @@ TEST_F(InstallRunTest, TheUnattendedRunGoesThroughTheWizardAndClosesThePopup) {
     CloseHandle(popup.hProcess);
 }
 
-TEST_F(InstallRunTest, ASecondInstanceEndsAtOnceWithZero) {
+// The second instance did nothing: its exit code says so (0 would read as
+// "installed" to a deployment tool), in all its bits and in the low eight a
+// POSIX shell sees, which no other code shares.
+TEST_F(InstallRunTest, ASecondInstanceEndsAtOnceWithACodeOfItsOwn) {
     // The first instance waits on its welcome page, then is cancelled.
     const std::string first =
         Command("", "page 1\n" + WaitHostMilliseconds(3000) + "    click cancel\n");
@@ -148,9 +151,12 @@ TEST_F(InstallRunTest, ASecondInstanceEndsAtOnceWithZero) {
     }
     ASSERT_TRUE(first_is_up) << ReadHost(err_file());
     const std::string second = "W95_MACHINE='" + machine_ + "' W95_CWD='D:\\' '" + W95_TOOL +
-                               "' run 'D:\\INSTALL.EXE' 2>'" + script_dir_ + "/second.txt'";
-    EXPECT_EQ(StatusOf(std::system(second.c_str())), 0);
-    EXPECT_EQ(ReadHost(script_dir_ + "/second.txt"), "") << "no message, no dialog";
+                               "' run 'D:\\INSTALL.EXE' /f /nr 2>'" + script_dir_ + "/second.txt'";
+    EXPECT_EQ(StatusOf(std::system(second.c_str())), 250);
+    const std::string said = ReadHost(script_dir_ + "/second.txt");
+    EXPECT_NE(said.find("exit code -1030 ("), std::string::npos) << said;
+    EXPECT_EQ(said.find("[message box]"), std::string::npos) << "no message\n" << said;
+    EXPECT_TRUE(PagesShown(said).empty()) << "no dialog\n" << said;
     running.join();
 }
 
@@ -597,9 +603,10 @@ TEST_F(DistributionRunTest, AFailedDriverInstallEndsTheRunWithItsStatus) {
     EXPECT_TRUE(Absent(Reg(HKEY_LOCAL_MACHINE, kProductKey, "InitialInstall")));
     EXPECT_TRUE(Absent(Reg(HKEY_LOCAL_MACHINE, kClassKey, "InfSection")));
     EXPECT_TRUE(RunLog().empty()) << "no program ran";
-    // The INI and shortcut passes still run for the components as selected.
-    EXPECT_EQ(Ini("C:\\WINDOWS\\WIN.INI", "Korvex", "Viewer"), "KVVIEW.EXE");
-    EXPECT_TRUE(Exists((std::string(kGroup) + "\\Picture Viewer.lnk").c_str()));
+    // Nor do the INI and shortcut passes: a failed run adds nothing after
+    // its failure.
+    EXPECT_EQ(Ini("C:\\WINDOWS\\WIN.INI", "Korvex", "Viewer"), "<none>");
+    EXPECT_FALSE(Exists((std::string(kGroup) + "\\Picture Viewer.lnk").c_str()));
 }
 
 // Without a program to run, the progress page goes straight on to the

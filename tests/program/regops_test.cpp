@@ -35,11 +35,9 @@ struct Stored {
     std::string data;
 };
 
-// The text and its NUL, then zeros up to size bytes.
-std::string Padded(const std::string& text, size_t size = 2048) {
-    std::string bytes = text;
-    bytes.resize(size, '\0');
-    return bytes;
+// A text as a REG_SZ holds it: the text and its NUL, nothing more.
+std::string Sz(const std::string& text) {
+    return text + '\0';
 }
 
 class RegOpsTest : public ProgramTest {
@@ -95,7 +93,9 @@ class RegOpsTest : public ProgramTest {
 
 // ---- AddReg lines ----
 
-TEST_F(RegOpsTest, AddRegLineStoresEachKindWith2048Bytes) {
+// Each value with its true size, as an ordinary reader expects it: a text
+// and its NUL, a number's 4 bytes.
+TEST_F(RegOpsTest, AddRegLineStoresEachKindWithItsTrueSize) {
     WriteHost(HostC("C:\\Program Files\\Korvex Tools\\Bin\\Long Tool.exe"), "tool");
     const std::string longText(2000, 'k');
     const std::string dword300("\x2c\x01\x00\x00", 4);
@@ -105,7 +105,7 @@ TEST_F(RegOpsTest, AddRegLineStoresEachKindWith2048Bytes) {
         const char* subkey;
         const char* value;
         DWORD type;
-        std::string data; // before padding to 2048 bytes
+        std::string data; // a text without its NUL, or a number's 4 bytes
     } cases[] = {
         {"text", "HKLM,Software\\Korvex\\Panelwise,Version,0,2.0", "Software\\Korvex\\Panelwise",
          "Version", REG_SZ, "2.0"},
@@ -113,12 +113,8 @@ TEST_F(RegOpsTest, AddRegLineStoresEachKindWith2048Bytes) {
          REG_DWORD, dword300},
         {"negative number", "HKLM,Software\\Korvex\\Number,Minus,1,-2", "Software\\Korvex\\Number",
          "Minus", REG_DWORD, std::string("\xfe\xff\xff\xff", 4)},
-        // The number replaces the first 4 bytes of the text only.
         {"number longer than 4 digits", "HKLM,Software\\Korvex\\Number,Big,1,70000",
-         "Software\\Korvex\\Number", "Big", REG_DWORD,
-         std::string("\x70\x11\x01\x00"
-                     "0",
-                     5)},
+         "Software\\Korvex\\Number", "Big", REG_DWORD, std::string("\x70\x11\x01\x00", 4)},
         {"path", "HKLM,Software\\Korvex\\Path,Tool,4,Bin\\Long Tool.exe", "Software\\Korvex\\Path",
          "Tool", REG_SZ, "C:\\PROGRA~1\\KORVEX~1\\BIN\\LONGTO~1.EXE"},
         {"no-clobber text, new key", "HKLM,Software\\Korvex\\New2,Version,2,2.0",
@@ -127,10 +123,15 @@ TEST_F(RegOpsTest, AddRegLineStoresEachKindWith2048Bytes) {
          "Software\\Korvex\\New3", "Count", REG_DWORD, dword300},
         {"no-clobber path, new key", "HKLM,Software\\Korvex\\New6,Tool,6,Bin\\Long Tool.exe",
          "Software\\Korvex\\New6", "Tool", REG_SZ, "C:\\PROGRA~1\\KORVEX~1\\BIN\\LONGTO~1.EXE"},
+        // No short form of a file that is not there: the full path, never the
+        // bare text, which would name a file relative to any directory.
+        {"path of a missing file", "HKLM,Software\\Korvex\\Path,Gone,4,Bin\\Gone.exe",
+         "Software\\Korvex\\Path", "Gone", REG_SZ,
+         "C:\\Program Files\\Korvex Tools\\Bin\\Gone.exe"},
         {"four fields", "HKLM,Software\\Korvex\\Four,Empty,0", "Software\\Korvex\\Four", "Empty",
          REG_SZ, ""},
         {"four fields, number", "HKLM,Software\\Korvex\\Four,Zero,1", "Software\\Korvex\\Four",
-         "Zero", REG_DWORD, ""},
+         "Zero", REG_DWORD, std::string(4, '\0')},
         {"three fields", "HKLM,Software\\Korvex\\Three,NoFlags", "Software\\Korvex\\Three",
          "NoFlags", REG_SZ, ""},
         {"default value", "HKLM,Software\\Korvex\\Default,,0,standard", "Software\\Korvex\\Default",
@@ -144,18 +145,17 @@ TEST_F(RegOpsTest, AddRegLineStoresEachKindWith2048Bytes) {
         Stored stored = Query(HKEY_LOCAL_MACHINE, c.subkey, c.value);
         ASSERT_TRUE(stored.found);
         EXPECT_EQ(stored.type, c.type);
-        EXPECT_EQ(stored.data.size(), 2048u);
-        EXPECT_EQ(stored.data, Padded(c.data));
+        EXPECT_EQ(stored.data, c.type == REG_DWORD ? c.data : Sz(c.data));
     }
     EXPECT_TRUE(boxes_.empty());
 
-    // What the registry file holds: the 2048 bytes, not a plain text or dword
-    // (SOFTWARE keeps the case the fresh machine gave it).
+    // What the registry file holds: a plain text and a dword (SOFTWARE keeps
+    // the case the fresh machine gave it).
     std::string file = RegistryFile();
     EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Panelwise]\r\n"
-                        "\"Version\"=hex(1):32,2e,30,00,00,00,"),
+                        "\"Version\"=\"2.0\"\r\n"),
               std::string::npos);
-    EXPECT_NE(file.find("\"Count\"=hex(4):2c,01,00,00,00,00,"), std::string::npos);
+    EXPECT_NE(file.find("\"Count\"=dword:0000012c\r\n"), std::string::npos);
 }
 
 TEST_F(RegOpsTest, AddRegLineFailuresWriteNoValue) {
@@ -204,7 +204,7 @@ TEST_F(RegOpsTest, NoClobberBitLeavesAnExistingKeyAlone) {
         Stored stored = Query(HKEY_LOCAL_MACHINE, "Software\\Korvex\\Panelwise", "Version");
         ASSERT_TRUE(stored.found);
         if (c.written)
-            EXPECT_EQ(stored.data.size(), 2048u);
+            EXPECT_NE(stored.data, std::string("1.0", 4));
         else
             EXPECT_EQ(stored.data, std::string("1.0", 4));
     }
@@ -231,7 +231,7 @@ TEST_F(RegOpsTest, RootsAreMatchedOnTheirLeadingCharacters) {
         EXPECT_EQ(ApplyAddRegLine(line.c_str(), 0), 0);
         Stored stored = Query(c.key, subkey.c_str(), "Name");
         ASSERT_TRUE(stored.found);
-        EXPECT_EQ(stored.data, Padded("x"));
+        EXPECT_EQ(stored.data, Sz("x"));
         EXPECT_NE(RegistryFile().find(c.fileKey), std::string::npos);
     }
     EXPECT_TRUE(boxes_.empty());
@@ -438,12 +438,14 @@ TEST_F(RegistryListsTest, ModeAndStateChooseAddingOrRemoval) {
          {1, 0, 1},
          "-A--"},
         {"modify", MODE_MAINTENANCE | MODE_MODIFY, {1, 1, 0}, {1, 1, 1}, {1, 1, 0}, "RARR"},
-        {"removal: the installed state",
+        // Installed or not, a removal takes away: adding the lines of an
+        // installed component after its files are gone would rewrite them.
+        {"removal: every list removes",
          MODE_MAINTENANCE | MODE_REMOVE,
          {1, 0, 0},
          {0, 0, 1},
          {1, 0, 0},
-         "ARAA"},
+         "RRRR"},
         {"reinstall", MODE_MAINTENANCE | MODE_REINSTALL, {1, 0, 0}, {0, 1, 0}, {0, 1, 1}, "A---"},
         {"no choice made", MODE_MAINTENANCE, {0, 1, 1}, {1, 0, 0}, {0, 1, 1}, "-A--"},
     };
@@ -459,7 +461,7 @@ TEST_F(RegistryListsTest, ModeAndStateChooseAddingOrRemoval) {
         EXPECT_EQ(Outcome(), c.outcome);
         Stored added = Query(HKEY_LOCAL_MACHINE, "Software\\Korvex\\Reg", "Viewer");
         if (added.found) {
-            EXPECT_EQ(added.data, Padded("on"));
+            EXPECT_EQ(added.data, Sz("on"));
         }
     }
     EXPECT_TRUE(boxes_.empty());
@@ -527,12 +529,11 @@ TEST_F(RegOpsTest, WriteConfigValueKeepsOrReplacesTheStamp) {
         ASSERT_TRUE(stored.found);
         EXPECT_EQ(stored.type, static_cast<DWORD>(REG_SZ));
         if (c.written)
-            EXPECT_EQ(stored.data, "946684800"); // no NUL stored
+            EXPECT_EQ(stored.data, Sz("946684800"));
         else
             EXPECT_EQ(stored.data, std::string(c.old) + '\0');
     }
-    EXPECT_NE(RegistryFile().find("\"InitInstall\"=hex(1):39,34,36,36,38,34,38,30,30\r\n"),
-              std::string::npos);
+    EXPECT_NE(RegistryFile().find("\"InitInstall\"=\"946684800\"\r\n"), std::string::npos);
 }
 
 // ---- The product key ----
@@ -554,18 +555,22 @@ TEST_F(RegOpsTest, ProductValuesAreReadAndWrittenUnderTheirNames) {
         SCOPED_TRACE(c.value);
         char buffer[PATH_BUFFER];
         EXPECT_NE(c.read(buffer, sizeof buffer), 0); // never recorded
+        const DWORD bytes = sizeof "C:\\KORVEX";     // the text and its NUL
         if (c.write)
-            EXPECT_EQ(c.write(recorded, PATH_BUFFER), 0);
+            EXPECT_EQ(c.write(recorded, bytes), 0);
         else
-            EXPECT_EQ(WriteProductValue(c.value, recorded, PATH_BUFFER), 0);
+            EXPECT_EQ(WriteProductValue(c.value, recorded, bytes), 0);
         Stored stored = Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex", c.value);
         ASSERT_TRUE(stored.found);
         EXPECT_EQ(stored.type, static_cast<DWORD>(REG_SZ));
-        EXPECT_EQ(stored.data, Padded("C:\\KORVEX", PATH_BUFFER));
+        EXPECT_EQ(stored.data, Sz("C:\\KORVEX"));
         memset(buffer, 'x', sizeof buffer);
         EXPECT_EQ(c.read(buffer, sizeof buffer), 0);
         EXPECT_STREQ(buffer, "C:\\KORVEX");
-        EXPECT_EQ(c.read(buffer, 100), ERROR_MORE_DATA); // 260 bytes do not fit
+        memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(c.read(buffer, bytes), 0); // a buffer of exactly its size
+        EXPECT_STREQ(buffer, "C:\\KORVEX");
+        EXPECT_EQ(c.read(buffer, bytes - 1), ERROR_MORE_DATA);
     }
 
     // The generic pair, with the in/out size and a one-byte stamp.
@@ -592,7 +597,7 @@ TEST_F(RegOpsTest, RecordSetupLocationWritesTheSetupPathAndUninstallEntry) {
     Stored setupPath = Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex", "Setup Path");
     ASSERT_TRUE(setupPath.found);
     EXPECT_EQ(setupPath.type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(setupPath.data, Padded(shortDir, PATH_BUFFER));
+    EXPECT_EQ(setupPath.data, Sz(shortDir));
 
     const std::string displayName = String(IDS_DISPLAY_NAME);
     ASSERT_FALSE(displayName.empty());
@@ -604,7 +609,7 @@ TEST_F(RegOpsTest, RecordSetupLocationWritesTheSetupPathAndUninstallEntry) {
     Stored command = Query(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString");
     ASSERT_TRUE(command.found);
     EXPECT_EQ(command.type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(command.data, Padded(shortDir + "\\install.exe uninstall", PATH_BUFFER));
+    EXPECT_EQ(command.data, Sz(shortDir + "\\install.exe uninstall"));
 
     std::string file = RegistryFile();
     EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
@@ -619,7 +624,7 @@ TEST_F(RegOpsTest, RegisterUninstallAppendsToTheCallersBuffer) {
     EXPECT_EQ(RegisterUninstall(path, PATH_BUFFER), 0);
     EXPECT_STREQ(path, "C:\\KX\\SETUP\\install.exe uninstall");
     EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString").data,
-              Padded("C:\\KX\\SETUP\\install.exe uninstall", PATH_BUFFER));
+              Sz("C:\\KX\\SETUP\\install.exe uninstall"));
     EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").data,
               String(IDS_DISPLAY_NAME) + '\0');
 
@@ -643,6 +648,25 @@ TEST_F(RegOpsTest, UnregisterUninstallDeletesOnlyTheEntry) {
     EXPECT_TRUE(
         KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
     EXPECT_EQ(UnregisterUninstall(), ERROR_FILE_NOT_FOUND);
+}
+
+// A key goes with everything below it, deepest first (Windows NT refuses to
+// delete a key that still has subkeys); its siblings and parent stay.
+TEST_F(RegOpsTest, DeleteKeyTreeTakesTheWholeTree) {
+    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex\\Installed\\Viewer", "Installed", "1");
+    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex\\Installed\\Monitor\\A\\B\\C", "Deep", "1");
+    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex\\Installed", "Viewer", "1");
+    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex\\Kept", "Mark", "1");
+    EXPECT_EQ(DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex\\Installed"), 0);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex\\Installed"));
+    EXPECT_TRUE(Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex\\Kept", "Mark").found);
+    EXPECT_EQ(RegistryFile().find("Installed"), std::string::npos);
+
+    EXPECT_EQ(DeleteKeyTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex\\Installed"),
+              ERROR_FILE_NOT_FOUND);
+    // An empty name names no key: the root's own keys stay.
+    EXPECT_NE(DeleteKeyTree(HKEY_LOCAL_MACHINE, ""), 0);
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex\\Kept"));
 }
 
 // ---- Plain readers ----

@@ -251,19 +251,36 @@ TEST_F(SequenceTest, StartupGroupIsTheStartupFolderOnlyWhenSpelledSo) {
               INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(SequenceTest, RemovingShortcutsDeletesFoldersLeftWithoutFiles) {
+// A removed shortcut takes its group folder with it when that is left
+// without files; the shell's own folders (Programs, Startup, the Start menu)
+// stay however empty, whatever a group's name leads to.
+TEST_F(SequenceTest, RemovingShortcutsDeletesOnlyGroupFoldersLeftWithoutFiles) {
     WriteInf("[Links]\r\nKorvex,Viewer,viewer.exe\r\nShared,Tool,tool.exe\r\n"
-             "Startup,Monitor,kvmon.exe\r\n");
+             "Startup,Monitor,kvmon.exe\r\n,Loose,loose.exe\r\n..,Menu,menu.exe\r\n"
+             "Korvex\\..\\StartUp,Again,again.exe\r\n");
     ASSERT_EQ(CreateShortcuts(kInf, "Links"), 0);
     const std::string shared = HostC(std::string(kPrograms) + "\\Shared");
     WriteHost(shared + "/Other.lnk", "another product's link");
+    struct Case {
+        const char* folder; // below the Programs folder
+        bool kept;
+    } cases[] = {
+        {"Korvex", false}, {"Shared", true}, {"StartUp", true}, {"", true}, {"..", true},
+    };
+    for (const Case& c : cases)
+        ASSERT_EQ(HostExists(HostC(std::string(kPrograms) + "\\" + c.folder)), true) << c.folder;
 
     EXPECT_EQ(RemoveShortcuts(kInf, "Links"), 0);
-    EXPECT_FALSE(HostExists(HostC(std::string(kPrograms) + "\\Korvex")));
-    EXPECT_FALSE(HostExists(shared + "/Tool.lnk"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(HostExists(HostC(std::string(kPrograms) + "\\" + c.folder)), c.kept);
+    }
+    for (const char* link : {"Shared\\Tool.lnk", "StartUp\\Monitor.lnk", "StartUp\\Again.lnk",
+                             "Loose.lnk", "..\\Menu.lnk"}) {
+        SCOPED_TRACE(link);
+        EXPECT_FALSE(HostExists(HostC(std::string(kPrograms) + "\\" + link)));
+    }
     EXPECT_TRUE(HostExists(shared + "/Other.lnk")) << "files of others stay, and the folder";
-    EXPECT_FALSE(HostExists(HostC(std::string(kPrograms) + "\\StartUp")))
-        << "an emptied Startup folder goes too";
     EXPECT_EQ(RemoveShortcuts(kInf, "Links"), 0) << "missing links are ignored";
 }
 

@@ -383,6 +383,53 @@ TEST_F(RegistryTest, DeleteKeyRemovesTheWholeSubtree) {
     RegCloseKey(sibling);
 }
 
+// Subkeys are listed by index in the order they were made; the name count
+// is the buffer's size in characters and comes back without the NUL.
+TEST_F(RegistryTest, EnumKeyListsSubkeysByIndex) {
+    for (const char* path :
+         {"SOFTWARE\\Korvex\\Zeta", "SOFTWARE\\Korvex\\Alpha\\Deeper", "SOFTWARE\\Korvex\\Mid"})
+        RegCloseKey(Create(HKEY_LOCAL_MACHINE, path));
+    HKEY korvex = nullptr;
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex", korvex, KEY_READ), ERROR_SUCCESS);
+    HKEY values_only = nullptr;
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvex", values_only, KEY_QUERY_VALUE),
+              ERROR_SUCCESS);
+    struct Case {
+        const char* name;
+        HKEY key;
+        DWORD index;
+        DWORD size; // characters the buffer holds
+        LONG result;
+        const char* found; // with the count it gives back
+    } cases[] = {
+        {"first", korvex, 0, 16, ERROR_SUCCESS, "Zeta"},
+        {"second", korvex, 1, 16, ERROR_SUCCESS, "Alpha"},
+        {"last", korvex, 2, 16, ERROR_SUCCESS, "Mid"},
+        {"past the last", korvex, 3, 16, ERROR_NO_MORE_ITEMS, nullptr},
+        {"a buffer of the name and its NUL", korvex, 1, 6, ERROR_SUCCESS, "Alpha"},
+        {"no room for the NUL", korvex, 1, 5, ERROR_MORE_DATA, nullptr},
+        {"no right to list", values_only, 0, 16, ERROR_ACCESS_DENIED, nullptr},
+        {"far past the last", HKEY_CURRENT_USER, 99, 16, ERROR_NO_MORE_ITEMS, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char name[16];
+        std::memset(name, 'x', sizeof name);
+        DWORD size = c.size;
+        FILETIME written{1, 1};
+        EXPECT_EQ(RegEnumKeyExA(c.key, c.index, name, &size, nullptr, nullptr, nullptr, &written),
+                  c.result);
+        if (c.found) {
+            EXPECT_STREQ(name, c.found);
+            EXPECT_EQ(size, std::strlen(c.found));
+        } else {
+            EXPECT_EQ(name[0], 'x') << "nothing written";
+        }
+    }
+    RegCloseKey(values_only);
+    RegCloseKey(korvex);
+}
+
 // ---- Access rights ----
 
 TEST_F(RegistryTest, AReadOnlyHandleRefusesChanges) {

@@ -267,6 +267,24 @@ class MachineRegistry {
         });
     }
 
+    LONG enum_key(HKEY handle, DWORD index, std::string& name) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        KeyTarget t;
+        if (LONG r = target_of(handle, t); r != ERROR_SUCCESS)
+            return r;
+        if (!(t.access & KEY_ENUMERATE_SUB_KEYS))
+            return ERROR_ACCESS_DENIED;
+        if (LONG r = refresh(); r != ERROR_SUCCESS)
+            return r;
+        const RegistryKey* key = find(t.path);
+        if (!key)
+            return t.predefined ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
+        if (index >= key->subkeys().size())
+            return ERROR_NO_MORE_ITEMS;
+        name = key->subkeys()[index]->name();
+        return ERROR_SUCCESS;
+    }
+
     LONG delete_key(HKEY parent, std::string_view subkey) {
         std::lock_guard<std::mutex> guard(mutex_);
         KeyTarget t;
@@ -523,6 +541,10 @@ LONG registry_delete_key(HKEY parent, std::string_view subkey) {
 
 LONG registry_delete_value(HKEY key, std::string_view name) {
     return MachineRegistry::instance().delete_value(key, name);
+}
+
+LONG registry_enum_key(HKEY key, DWORD index, std::string& name) {
+    return MachineRegistry::instance().enum_key(key, index, name);
 }
 
 LONG registry_close_key(HKEY key) {

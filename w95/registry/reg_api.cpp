@@ -1,5 +1,5 @@
 // reg_api.cpp: the Win32 registry calls (RegCreateKeyExA, RegOpenKeyExA,
-// RegQueryValueExA, RegSetValueExA, RegDeleteKeyA, RegDeleteValueA,
+// RegQueryValueExA, RegSetValueExA, RegDeleteKeyA, RegEnumKeyExA, RegDeleteValueA,
 // RegCloseKey).  They check the caller's pointers and buffers and leave the
 // work to the layer's registry (registry.h).  Like Windows, they return their
 // result code and leave the last-error value alone.
@@ -83,6 +83,33 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
     return w95::registry_delete_key(hKey, lpSubKey);
+}
+
+// The name (and an empty class) of the subkey at dwIndex.  The counts are
+// in characters: the buffer's size in, the name's length without its NUL
+// out; a name that does not fit is ERROR_MORE_DATA and nothing is written.
+LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
+                          LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcchClass,
+                          PFILETIME lpftLastWriteTime) {
+    if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass))
+        return ERROR_INVALID_PARAMETER;
+    std::string name;
+    LONG r = w95::registry_enum_key(hKey, dwIndex, name);
+    if (r != ERROR_SUCCESS)
+        return r;
+    if (*lpcchName <= name.size())
+        return ERROR_MORE_DATA;
+    std::memcpy(lpName, name.c_str(), name.size() + 1);
+    *lpcchName = static_cast<DWORD>(name.size());
+    if (lpClass) {
+        if (*lpcchClass < 1)
+            return ERROR_MORE_DATA;
+        lpClass[0] = '\0';
+        *lpcchClass = 0;
+    }
+    if (lpftLastWriteTime)
+        *lpftLastWriteTime = FILETIME{};
+    return ERROR_SUCCESS;
 }
 
 LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {

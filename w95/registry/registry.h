@@ -151,6 +151,9 @@ LONG registry_set_value(HKEY key, std::string_view name, DWORD type, std::string
 // the handle stands for (never a predefined root).
 LONG registry_delete_key(HKEY parent, std::string_view subkey);
 LONG registry_delete_value(HKEY key, std::string_view name);
+// The name of the index-th subkey (in creation order); ERROR_NO_MORE_ITEMS
+// past the last one.
+LONG registry_enum_key(HKEY key, DWORD index, std::string& name);
 LONG registry_close_key(HKEY key);
 
 } // namespace w95
