@@ -59,8 +59,6 @@ class PlanTest : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        SourceDiskList = nullptr;
-        FileTotal = 0;
         CopyText(SourceDir, sizeof SourceDir, "D:\\SRC");
     }
     void TearDown() override {
@@ -255,12 +253,6 @@ class CopyWalkTest : public ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         UseModule(W95_RESOURCE_MODULE);
-        SourceDiskList = nullptr;
-        CancelRequested = 0;
-        SelfDeleteCount = 0;
-        ToolsRemainInstalled = 1;
-        SetupCopyDir[0] = '\0';
-        ProductDirAtStart[0] = '\0';
         std::snprintf(ProductDir, sizeof ProductDir, "C:\\KORVEX");
         std::snprintf(InstallingText, sizeof InstallingText, "Copying file:");
         w95::set_modal_idle_handler([this](const w95::ModalDialog& d) {
