@@ -104,6 +104,13 @@ unsigned long long DriveFreeBytes(const char* root);
  * backslash, cut to size - 1 ("C:\WINDOWS\TEMP" gives "C:\"). */
 void DrivePrefix(const char* path, char* out, int size);
 
+/* Puts every global the run owns back as a process starts with it: this
+ * file's, and through their owners' resets the catalogue's, the copy
+ * plan's, the install sequence's and the wizard's.  A second run in one
+ * process (a test after a test) then sees nothing of the first.  Frees
+ * nothing: the catalogue and the copy plan are freed by their owners first. */
+void ResetRunGlobals(void);
+
 /* ---- Deferred file operations and restart (control/install.cpp) ---- */
 
 #define RENAME_BUFFER_SIZE 30000

@@ -11,8 +11,13 @@
 #include "control/errors.h"
 #include "control/renames.h"
 #include "control/text.h"
+#include "engine/filecopy.h"
+#include "engine/progres.h"
 #include "resources/resource.h"
+#include "script/compont.h"
+#include "system/execute.h"
 #include "system/registry.h"
+#include "wizard/utils.h"
 
 #include <string.h>
 
@@ -44,6 +49,38 @@ char SetupCopyDir[PATH_BUFFER];
 static char RenameBuffer[RENAME_BUFFER_SIZE];
 /* Where the next line goes (on the terminating NUL); null outside an edit. */
 static char* RenameCursor = NULL;
+
+void ResetRunGlobals(void) {
+    ModeFlags = 0;
+    RunStatus = 0;
+    WizardCompleted = 0;
+    RestartRequested = 0;
+    ToolsRemainInstalled = 1;
+    memset(SelfDeleteList, 0, sizeof SelfDeleteList);
+    SelfDeleteCount = 0;
+    DestinationOverride[0] = '\0';
+    BoardOverride[0] = '\0';
+    ResourceModule = NULL;
+    CountFormat[0] = '\0';
+    MegabyteFormat[0] = '\0';
+    InstallingText[0] = '\0';
+    RemovingText[0] = '\0';
+    SourceDir[0] = '\0';
+    ProductDir[0] = '\0';
+    ProductDirAtStart[0] = '\0';
+    ProductDrive[0] = '\0';
+    TempDir[0] = '\0';
+    SetupInfPath[0] = '\0';
+    SetupCopyDir[0] = '\0';
+    RenameBuffer[0] = '\0';
+    RenameBuffer[1] = '\0';
+    RenameCursor = NULL;
+    ResetCatalogueGlobals();
+    ResetCopyGlobals();
+    ResetProgressGlobals();
+    ResetExecuteGlobals();
+    ResetWizardGlobals();
+}
 
 /* ---- Command line and start mode ---- */
 

@@ -67,6 +67,17 @@ static char MadeDestination[PATH_BUFFER];
 
 int CancelRequested = 0;
 
+void ResetCopyGlobals(void) {
+    SourceDiskList = NULL;
+    FileTotal = 0;
+    FilePosition = 0;
+    VersionDialogOwner = NULL;
+    DiskChangePending = 0;
+    MadeDestDir[0] = '\0';
+    MadeDestination[0] = '\0';
+    CancelRequested = 0;
+}
+
 /* Longest line taken from a copy section; longest joined source path. */
 #define COPY_LINE_LIMIT 129
 #define SOURCE_PATH_LIMIT 255

@@ -87,6 +87,10 @@ extern int DiskChangePending;
 /* Set when the wizard is cancelled; the walk then ends the process. */
 extern int CancelRequested;
 
+/* Puts the copy plan's globals back as a process starts with them (the disk
+ * list is freed before, by its owner). */
+void ResetCopyGlobals(void);
+
 /* Status bit of a source file that is not there (VIF_CANNOTREADSRC). */
 #define SOURCE_NOT_FOUND 0x10000
 

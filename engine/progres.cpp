@@ -39,6 +39,10 @@
  * product that is not completely set up, and the exit code says so. */
 static int InstallationStarted = 0;
 
+void ResetProgressGlobals(void) {
+    InstallationStarted = 0;
+}
+
 /* The controls shown once the run starts, in the order they appear. */
 static const int RunControls[] = {IDC_PROGRESS_LABEL, IDC_PROGRESS_BAR, IDC_CURRENT_FILE,
                                   IDC_CURRENT_ACTION};

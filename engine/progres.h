@@ -15,5 +15,7 @@ int RunInstallation(HWND page);
 /* Schedules the DelFiles list of the first component that qualifies for
  * deletion at the next start; 1 when one did, else 0. */
 int ProcessDelFiles(Component* root);
+/* Forgets that an installation run started. */
+void ResetProgressGlobals(void);
 
 #endif /* SETUP_PROGRES_H */

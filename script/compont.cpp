@@ -37,6 +37,12 @@ Component* CatalogueRoot = NULL;
 Component* BoardComponent = NULL;
 char BoardInfPath[PATH_BUFFER];
 
+void ResetCatalogueGlobals(void) {
+    CatalogueRoot = NULL;
+    BoardComponent = NULL;
+    BoardInfPath[0] = '\0';
+}
+
 /* The word StateRef hands out for a null component; nobody reads it. */
 static int ScratchState;
 

@@ -60,6 +60,9 @@ extern Component* CatalogueRoot;
 extern Component* BoardComponent;
 extern char BoardInfPath[PATH_BUFFER];
 
+/* Empties the catalogue's globals (the tree is freed before, by FreeCatalogue). */
+void ResetCatalogueGlobals(void);
+
 /* ---- Catalogue (script/compont.cpp) ---- */
 
 /* Makes a record for each line of [Optional Components] and links it into

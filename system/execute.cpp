@@ -51,6 +51,10 @@ static const char* const InstallerClasses[] = {"InstallSHIELD", "InstallShield_W
 
 int RemovalProgramsPhase = 0;
 
+void ResetExecuteGlobals(void) {
+    RemovalProgramsPhase = 0;
+}
+
 /* 1 when the upper-cased text holds word (upper case). */
 static int HoldsWord(const char* text, const char* word) {
     char upper[VALUE_BUFFER];

@@ -12,6 +12,8 @@
 
 /* 1 while the install sequence of a removal runs the removal tools. */
 extern int RemovalProgramsPhase;
+/* Puts RemovalProgramsPhase back to 0. */
+void ResetExecuteGlobals(void);
 
 /* Runs the programs of the components that the run rules let run, in walk
  * order, a "DXSETUP" program last; the status of the last one started (0

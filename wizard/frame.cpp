@@ -11,6 +11,8 @@
 #include "control/globals.h"
 #include "control/text.h"
 #include "resources/resource.h"
+#include "wizard/clistbox.h"
+#include "wizard/custom.h"
 #include "wizard/pages.h"
 
 #include <shlobj.h>
@@ -26,6 +28,14 @@ static const char PageBitmapProperty[] = "Wizard Page Bitmap";
 
 short WelcomeIndex, BoardIndex, ChooseIndex, PathIndex, TypeIndex, CustomIndex, ProgressIndex,
     ExecuteIndex, FinishedIndex;
+
+void ResetWizardGlobals(void) {
+    WelcomeIndex = BoardIndex = ChooseIndex = PathIndex = TypeIndex = CustomIndex = 0;
+    ProgressIndex = ExecuteIndex = FinishedIndex = 0;
+    CurrentPageWindow = NULL;
+    CustomPageWindow = NULL;
+    SubcomponentRoot = NULL;
+}
 
 /* A page descriptor as the Windows 95 common controls read it: the V1 part
  * of PROPSHEETPAGEA and nothing after it.  The SDK's PROPSHEETPAGEA has grown

@@ -20,6 +20,10 @@
 extern short WelcomeIndex, BoardIndex, ChooseIndex, PathIndex, TypeIndex, CustomIndex,
     ProgressIndex, ExecuteIndex, FinishedIndex;
 
+/* Puts the page-role indices and the windows the wizard remembers (the
+ * current page, the custom page, the sub-component level) back to none. */
+void ResetWizardGlobals(void);
+
 /* Run the nine-page wizard (maintenance) or the eight-page one (first
  * installation, no choose page); return when the sheet closes. */
 void RunWizard(HINSTANCE module);

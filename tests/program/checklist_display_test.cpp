@@ -41,7 +41,6 @@ class ChecklistDisplayTest : public ProgramTest {
         w95::set_modal_idle_handler(nullptr);
         w95::stop_display();
         unsetenv("W95_DISPLAY");
-        SubcomponentRoot = nullptr;
         ProgramTest::TearDown();
     }
     static void Push(SDL_Event e) {

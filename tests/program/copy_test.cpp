@@ -5,6 +5,7 @@
 // and the file-version question answered through the modal idle hook; files
 // in use, compressed sources, damaged sources, full and missing drives, and
 // a cancel, which ends the process.
+#include "dialog_steps.h"
 #include "program_test.h"
 
 #include "control/errors.h"
@@ -59,8 +60,6 @@ class PlanTest : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        SourceDiskList = nullptr;
-        FileTotal = 0;
         CopyText(SourceDir, sizeof SourceDir, "D:\\SRC");
     }
     void TearDown() override {
@@ -235,9 +234,6 @@ const std::string kDiskPrompt = std::to_string(IDD_DISK_PROMPT);
 const std::string kFileNotFound = std::to_string(IDD_FILE_NOT_FOUND);
 const std::string kFileVersion = std::to_string(IDD_FILE_VERSION);
 
-// What a step of the idle handler does with a dialog; true when it acted.
-using Answer = std::function<bool(const w95::ModalDialog&)>;
-
 std::string ControlText(HWND dialog, int id) {
     char text[512];
     GetDlgItemTextA(dialog, id, text, sizeof text);
@@ -255,29 +251,13 @@ class CopyWalkTest : public ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         UseModule(W95_RESOURCE_MODULE);
-        SourceDiskList = nullptr;
-        CancelRequested = 0;
-        SelfDeleteCount = 0;
-        ToolsRemainInstalled = 1;
-        SetupCopyDir[0] = '\0';
-        ProductDirAtStart[0] = '\0';
         std::snprintf(ProductDir, sizeof ProductDir, "C:\\KORVEX");
         std::snprintf(InstallingText, sizeof InstallingText, "Copying file:");
-        w95::set_modal_idle_handler([this](const w95::ModalDialog& d) {
-            shown_.push_back(d.template_id ? std::to_string(d.template_id) : d.title);
-            if (answers_.empty()) {
-                ADD_FAILURE() << "unexpected dialog " << shown_.back() << "\n"
-                              << w95::describe_dialog(d.window, d.template_id);
-                PostMessageA(d.window, WM_COMMAND, IDCANCEL, 0);
-                return true;
-            }
-            Answer answer = std::move(answers_.front());
-            answers_.erase(answers_.begin());
-            return answer(d);
-        });
+        steps_.Install(
+            [](const w95::ModalDialog& d) { PostMessageA(d.window, WM_COMMAND, IDCANCEL, 0); });
     }
     void TearDown() override {
-        w95::set_modal_idle_handler(nullptr);
+        steps_.Uninstall();
         DropPlan();
         ProgramTest::TearDown();
     }
@@ -325,8 +305,15 @@ class CopyWalkTest : public ProgramTest {
         EXPECT_EQ(FilePosition, FileTotal) << "one progress step per file";
     }
 
-    std::vector<Answer> answers_;
-    std::vector<std::string> shown_;
+    // The dialogs shown so far: template ids, or titles of dialogs without one.
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> shown;
+        for (const w95::ModalDialog& d : steps_.seen)
+            shown.push_back(d.template_id ? std::to_string(d.template_id) : d.title);
+        return shown;
+    }
+
+    testing_support::DialogSteps steps_;
 };
 
 TEST_F(CopyWalkTest, BothDisksInOneFolder) {
@@ -338,7 +325,7 @@ TEST_F(CopyWalkTest, BothDisksInOneFolder) {
     ExpectSampleInstalled();
     EXPECT_SAME(ReadWin("C:\\KORVEX\\SETUP\\SETUP.INF"), Built("DISK1/SETUP.INF"));
     EXPECT_EQ(FileTotal, 10);
-    EXPECT_TRUE(shown_.empty()) << "no prompt: every file was where its disk is";
+    EXPECT_TRUE(steps_.seen.empty()) << "no prompt: every file was where its disk is";
     // Only the installed files: no temporary copies left anywhere.
     EXPECT_EQ(Files(HostC("C:\\KORVEX")).size(), 10u);
 }
@@ -350,7 +337,7 @@ TEST_F(CopyWalkTest, SiblingDiskFoldersNeedNoPrompt) {
     Catalogue("D:\\KVX\\DISK1\\SETUP.INF");
     ASSERT_EQ(Run(), 0);
     ExpectSampleInstalled();
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(steps_.seen.empty());
 }
 
 // One floppy drive: disk 1 in A:, and disk 2 inserted when the prompt asks.
@@ -362,25 +349,23 @@ TEST_F(CopyWalkTest, TheDiskIsChangedAtThePrompt) {
     std::snprintf(SourceDir, sizeof SourceDir, "A:\\");
     Catalogue("A:\\SETUP.INF");
     std::string message, label, path;
-    answers_ = {
+    steps_ = {
         // OK with disk 1 still in: the prompt stays.
         [&](const w95::ModalDialog& d) {
             message = ControlText(d.content, IDC_DISK_MESSAGE);
             label = ControlText(d.content, IDC_DISK_LABEL);
             path = ControlText(d.content, IDC_DISK_PATH);
             w95::click(GetDlgItem(d.content, IDOK));
-            return true;
         },
         [&](const w95::ModalDialog& d) {
             EXPECT_TRUE(IsWindowVisible(d.window)) << "shown again after the check";
             std::string e;
             EXPECT_TRUE(w95::Machine::current().change_disk('A', Scratch("disk2"), e)) << e;
             w95::click(GetDlgItem(d.content, IDOK));
-            return true;
         },
     };
     ASSERT_EQ(Run(), 0);
-    EXPECT_EQ(shown_, (std::vector<std::string>{kDiskPrompt, kDiskPrompt}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{kDiskPrompt, kDiskPrompt}));
     EXPECT_EQ(message, "Please insert Korvex Setup disk 2, then click OK.");
     EXPECT_EQ(label, "Korvex Display Utilities Disk 2");
     EXPECT_EQ(path, "A:\\");
@@ -394,13 +379,12 @@ TEST_F(CopyWalkTest, CancelAtTheDiskPromptEndsTheWalk) {
     ASSERT_TRUE(w95::Machine::current().change_disk('A', Scratch("disk1"), error)) << error;
     std::snprintf(SourceDir, sizeof SourceDir, "A:\\");
     Catalogue("A:\\SETUP.INF");
-    answers_ = {[](const w95::ModalDialog& d) {
+    steps_ = {[](const w95::ModalDialog& d) {
         w95::press_key(VK_ESCAPE);
         (void)d;
-        return true;
     }};
     EXPECT_EQ(Run(), ERR_CANCELLED);
-    EXPECT_EQ(shown_, (std::vector<std::string>{kDiskPrompt}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{kDiskPrompt}));
     EXPECT_SAME(ReadWin("C:\\KORVEX\\KVVIEW.EXE"), Built("DISK1/KVVIEW.EXE"))
         << "disk 1 stays done";
     EXPECT_FALSE(ReadWin("C:\\KORVEX\\KVSWITCH.EXE"));
@@ -415,34 +399,28 @@ TEST_F(CopyWalkTest, AMissingFileIsFoundThroughBrowse) {
     std::snprintf(SourceDir, sizeof SourceDir, "D:\\");
     Catalogue("D:\\SETUP.INF", "Resolution Switcher");
     std::string fileLine, message;
-    answers_ = {
+    steps_ = {
         // The disk prompt for disk 2 first: the disk is where it was.
-        [](const w95::ModalDialog& d) {
-            w95::click(GetDlgItem(d.content, IDOK));
-            return true;
-        },
+        [](const w95::ModalDialog& d) { w95::click(GetDlgItem(d.content, IDOK)); },
         [&](const w95::ModalDialog& d) {
             fileLine = ControlText(d.content, IDC_MISSING_FILE);
             message = ControlText(d.content, IDC_MISSING_MESSAGE);
             EXPECT_EQ(ControlText(d.content, IDC_PATH), "D:\\");
             w95::click(GetDlgItem(d.content, IDC_BROWSE));
-            return true;
         },
         [](const w95::ModalDialog& d) {
             EXPECT_EQ(d.title, w95::kFolderPickerTitle);
             SetDlgItemTextA(d.window, w95::kPickerPathId, "D:\\ELSEWHERE");
             w95::click(GetDlgItem(d.window, IDOK));
-            return true;
         },
         [](const w95::ModalDialog& d) {
             EXPECT_EQ(ControlText(d.content, IDC_PATH), "D:\\ELSEWHERE");
             w95::click(GetDlgItem(d.content, IDC_RETRY));
-            return true;
         },
     };
     ASSERT_EQ(Run(), 0);
-    EXPECT_EQ(shown_, (std::vector<std::string>{kDiskPrompt, kFileNotFound, w95::kFolderPickerTitle,
-                                                kFileNotFound}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{kDiskPrompt, kFileNotFound,
+                                                 w95::kFolderPickerTitle, kFileNotFound}));
     EXPECT_EQ(fileLine, "Missing file: KVSWITCH.DLL");
     EXPECT_NE(message.find("Korvex Display Utilities Disk 2"), std::string::npos) << message;
     EXPECT_SAME(ReadWin("C:\\KORVEX\\KVSWITCH.DLL"), Built("DISK2/KVSWITCH.DLL"));
@@ -470,18 +448,13 @@ TEST_F(CopyWalkTest, AMissingFileCanBeSkippedOrTheRunCancelled) {
         FreeCatalogue(&CatalogueRoot);
         DropPlan();
         boxes_.clear();
-        shown_.clear();
+        steps_.seen.clear();
         answer_ = c.confirm;
         Catalogue("D:\\SETUP.INF", "Resolution Switcher");
         const int button = c.button;
-        answers_ = {[](const w95::ModalDialog& d) {
-                        w95::click(GetDlgItem(d.content, IDOK));
-                        return true;
-                    },
-                    [button](const w95::ModalDialog& d) {
-                        w95::click(GetDlgItem(d.content, button));
-                        return true;
-                    }};
+        steps_ = {
+            [](const w95::ModalDialog& d) { w95::click(GetDlgItem(d.content, IDOK)); },
+            [button](const w95::ModalDialog& d) { w95::click(GetDlgItem(d.content, button)); }};
         EXPECT_EQ(Run(), c.status);
         EXPECT_EQ(boxes_.size(), c.boxes);
         EXPECT_FALSE(ReadWin("C:\\KORVEX\\KVSWITCH.DLL"));
@@ -509,11 +482,11 @@ TEST_F(CopyWalkTest, AnOlderFileAsksBeforeReplacingANewerOne) {
         std::snprintf(SourceDir, sizeof SourceDir, "D:\\");
         FreeCatalogue(&CatalogueRoot);
         DropPlan();
-        shown_.clear();
+        steps_.seen.clear();
         Catalogue("D:\\SETUP.INF", "Resolution Switcher");
         std::string name, description, version;
         const int button = c.button;
-        answers_ = {[&, button](const w95::ModalDialog& d) {
+        steps_ = {[&, button](const w95::ModalDialog& d) {
             name = ControlText(d.content, IDC_FILE_NAME);
             description = ControlText(d.content, IDC_FILE_DESCRIPTION);
             version = ControlText(d.content, IDC_FILE_VERSION);
@@ -521,10 +494,9 @@ TEST_F(CopyWalkTest, AnOlderFileAsksBeforeReplacingANewerOne) {
                 w95::click(GetDlgItem(d.content, button));
             else
                 w95::press_key(VK_ESCAPE);
-            return true;
         }};
         ASSERT_EQ(Run(), 0);
-        EXPECT_EQ(shown_, (std::vector<std::string>{kFileVersion}));
+        EXPECT_EQ(Shown(), (std::vector<std::string>{kFileVersion}));
         EXPECT_EQ(name, "kvswitch.dll");
         EXPECT_EQ(description, "Korvex Resolution Switcher Library");
         EXPECT_EQ(version, "1.30");
@@ -666,25 +638,19 @@ TEST_F(CopyWalkTest, BadSourcesAndDestinationsLeaveNothingBehind) {
         std::snprintf(ProductDir, sizeof ProductDir, "%s", c.product);
         FreeCatalogue(&CatalogueRoot);
         DropPlan();
-        shown_.clear();
+        steps_.seen.clear();
         boxes_.clear();
         answer_ = IDYES;
         Catalogue("D:\\SETUP.INF", "Resolution Switcher");
-        answers_ = {[](const w95::ModalDialog& d) {
-                        w95::click(GetDlgItem(d.content, IDOK));
-                        return true;
-                    },
-                    [](const w95::ModalDialog& d) {
-                        w95::click(GetDlgItem(d.content, IDCANCEL));
-                        return true;
-                    }};
+        steps_ = {[](const w95::ModalDialog& d) { w95::click(GetDlgItem(d.content, IDOK)); },
+                  [](const w95::ModalDialog& d) { w95::click(GetDlgItem(d.content, IDCANCEL)); }};
         const int status = Run();
         if (c.status)
             EXPECT_EQ(status, c.status);
         else
             EXPECT_TRUE(status != 0 && status != ERR_CANCELLED) << status;
-        EXPECT_EQ(!shown_.empty() && shown_.back() == kFileNotFound, c.asked);
-        answers_.clear();
+        EXPECT_EQ(!Shown().empty() && Shown().back() == kFileNotFound, c.asked);
+        steps_.clear();
         EXPECT_EQ(ReadHost(machine_ + "/registry.reg"), registry);
         char rename[64];
         EXPECT_EQ(GetPrivateProfileSectionA("Rename", rename, sizeof rename, "wininit.ini"), 0u);

@@ -43,12 +43,6 @@ class SequenceTest : public ProgramTest {
         CopyText(SourceDir, sizeof SourceDir, "C:\\SRC");
         CopyText(BoardInfPath, sizeof BoardInfPath, kInf);
     }
-    void TearDown() override {
-        BoardInfPath[0] = '\0';
-        SourceDir[0] = '\0';
-        RemovalProgramsPhase = 0;
-        ProgramTest::TearDown();
-    }
 
     void WriteInf(const std::string& text) { WriteHost(HostC(kInf), text); }
     void Build(const std::string& inf) {

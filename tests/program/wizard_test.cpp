@@ -61,7 +61,6 @@ class WizardTest : public ProgramTest {
     }
     void TearDown() override {
         w95::set_modal_idle_handler(nullptr);
-        SubcomponentRoot = nullptr;
         ProgramTest::TearDown();
     }
 

@@ -1,6 +1,7 @@
 // program_test.h: a fresh machine for tests of the setup program itself,
 // with the message boxes it shows recorded (and answered), its resource
-// module loaded from a built module file, and its globals reset.
+// module loaded from a built module file, and every global of its run reset
+// before and after (ResetRunGlobals), so no test sees the last one's state.
 #pragma once
 
 #include "test_machine.h"
@@ -28,7 +29,7 @@ class ProgramTest : public MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        ResetGlobals();
+        ResetRunGlobals();
         w95::set_message_box_handler(
             [this](HWND owner, const std::string& text, const std::string& caption, UINT type) {
                 boxes_.push_back({owner, text, caption, type});
@@ -40,7 +41,7 @@ class ProgramTest : public MachineTest {
         FreeCatalogue(&CatalogueRoot);
         if (ResourceModule)
             FreeLibrary(ResourceModule);
-        ResetGlobals();
+        ResetRunGlobals();
         MachineTest::TearDown();
     }
 
@@ -60,19 +61,6 @@ class ProgramTest : public MachineTest {
 
     std::vector<ShownBox> boxes_;
     int answer_ = IDOK; // what a box that needs a decision is answered
-
-  private:
-    static void ResetGlobals() {
-        ModeFlags = 0;
-        RunStatus = 0;
-        ResourceModule = NULL;
-        CurrentPageWindow = NULL;
-        CatalogueRoot = nullptr;
-        BoardComponent = nullptr;
-        ProductDir[0] = '\0';
-        DestinationOverride[0] = '\0';
-        BoardOverride[0] = '\0';
-    }
 };
 
 } // namespace testing_support

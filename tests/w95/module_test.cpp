@@ -165,114 +165,116 @@ struct Control {
 
 const std::vector<Control>& controls() {
     using enum Kind;
-    static const std::vector<Control> table = {
-        // Welcome page.
-        {IDD_WELCOME, IDC_WELCOME_TEXT, text, {IDS_WELCOME_TEXT}},
-        {IDD_WELCOME, IDC_README, button, {IDS_README}},
-        // Board page.
-        {IDD_BOARD, IDC_BOARD_PROGRESS, progress, {}, true},
-        {IDD_BOARD, IDC_BOARD_SEARCHING, text, {IDS_BOARD_SEARCHING}, true},
-        {IDD_BOARD, IDC_BOARD_INTRO, text, {IDS_BOARD_INTRO}},
-        {IDD_BOARD, IDC_BOARD_HINT, text, {IDS_BOARD_HINT}},
-        // Choose page.
-        {IDD_CHOOSE, IDC_MODIFY, button, {IDS_MODIFY}},
-        {IDD_CHOOSE, IDC_REINSTALL, button, {IDS_REINSTALL}},
-        {IDD_CHOOSE, IDC_REMOVE, button, {IDS_REMOVE}},
-        {IDD_CHOOSE, IDC_MODIFY_LABEL, text, {IDS_MODIFY_LABEL}},
-        {IDD_CHOOSE, IDC_REINSTALL_LABEL, text, {IDS_REINSTALL_LABEL}},
-        {IDD_CHOOSE, IDC_REMOVE_LABEL, text, {IDS_REMOVE_LABEL}},
-        {IDD_CHOOSE, IDC_CHOOSE_TEXT, text, {IDS_BOARD_FOUND_TEXT, IDS_BOARD_MISSING_TEXT}},
-        // Destination page.
-        {IDD_PATH, IDC_PATH, edit, {}},
-        {IDD_PATH, IDC_BROWSE, button, {IDS_BROWSE}},
-        {IDD_PATH, IDC_PATH_TEXT, text, {IDS_PATH_TEXT}},
-        // Setup type page.
-        {IDD_TYPE, IDC_DRIVER_ONLY, button, {IDS_DRIVER_ONLY}},
-        {IDD_TYPE, IDC_COMPLETE, button, {IDS_COMPLETE}},
-        {IDD_TYPE, IDC_CUSTOM, button, {IDS_CUSTOM}},
-        {IDD_TYPE, IDC_TYPE_HEADING, text, {IDS_TYPE_HEADING}},
-        {IDD_TYPE, IDC_DRIVER_ONLY_LABEL, text, {IDS_DRIVER_ONLY_LABEL}},
-        {IDD_TYPE, IDC_COMPLETE_LABEL, text, {IDS_COMPLETE_LABEL}},
-        {IDD_TYPE, IDC_CUSTOM_LABEL, text, {IDS_CUSTOM_LABEL}},
-        // Custom page (the sub-component dialog repeats it below).
-        {IDD_CUSTOM, IDC_CHANGE, button, {IDS_CHANGE}},
-        {IDD_CUSTOM, IDC_COMPONENTS, checklist, {}},
-        {IDD_CUSTOM, IDC_TIP, text, {IDS_BOARD_TIP}},
-        {IDD_CUSTOM, IDC_SPACE_NEEDED, text, {IDS_MEGABYTES}},
-        {IDD_CUSTOM, IDC_SPACE_FREE, text, {IDS_MEGABYTES}},
-        {IDD_CUSTOM, IDC_SELECTED_COUNT, text, {IDS_SELECTED_COUNT}},
-        {IDD_CUSTOM, IDC_CUSTOM_HEADING, text, {IDS_MODIFY_HEADING, IDS_CUSTOM_HEADING}},
-        {IDD_CUSTOM, IDC_TIP_LABEL, text, {IDS_TIP_LABEL}},
-        {IDD_CUSTOM, IDC_SPACE_NEEDED_LABEL, text, {IDS_SPACE_NEEDED_LABEL}},
-        {IDD_CUSTOM, IDC_SPACE_FREE_LABEL, text, {IDS_SPACE_FREE_LABEL}},
-        // Progress page.
-        {IDD_PROGRESS,
-         IDC_PROGRESS_TEXT,
-         text,
-         {IDS_INTRO_MODIFY, IDS_INTRO_REMOVE, IDS_INTRO_INSTALL}},
-        {IDD_PROGRESS, IDC_PROGRESS_LABEL, text, {}, true},
-        {IDD_PROGRESS, IDC_PROGRESS_BAR, progress, {}, true},
-        {IDD_PROGRESS, IDC_CURRENT_FILE, name_text, {}, true},
-        {IDD_PROGRESS, IDC_CURRENT_ACTION, text, {IDS_COPYING_FILE, IDS_REMOVING_FILE}, true},
-        // Execute page.
-        {IDD_EXECUTE, IDC_EXECUTE_TEXT, text, {IDS_EXECUTE_TEXT}},
-        // Finished page.
-        {IDD_FINISHED,
-         IDC_RESULT_TEXT,
-         text,
-         {IDS_INSTALLED, IDS_REINSTALLED, IDS_MODIFIED, IDS_REMOVED}},
-        {IDD_FINISHED, IDC_FINISH_HINT, text, {IDS_FINISH_HINT}},
-        // Sub-component dialog.
-        {IDD_SUBCOMPONENTS, IDC_CHANGE, button, {IDS_CHANGE}},
-        {IDD_SUBCOMPONENTS, IDC_COMPONENTS, checklist, {}},
-        {IDD_SUBCOMPONENTS, IDC_TIP, text, {IDS_BOARD_TIP}},
-        {IDD_SUBCOMPONENTS, IDC_SPACE_NEEDED, text, {IDS_MEGABYTES}},
-        {IDD_SUBCOMPONENTS, IDC_SPACE_FREE, text, {IDS_MEGABYTES}},
-        {IDD_SUBCOMPONENTS, IDC_SELECTED_COUNT, text, {IDS_SELECTED_COUNT}},
-        {IDD_SUBCOMPONENTS, IDC_CUSTOM_HEADING, text, {IDS_MODIFY_HEADING, IDS_CUSTOM_HEADING}},
-        {IDD_SUBCOMPONENTS, IDC_TIP_LABEL, text, {IDS_TIP_LABEL}},
-        {IDD_SUBCOMPONENTS, IDC_SPACE_NEEDED_LABEL, text, {IDS_SPACE_NEEDED_LABEL}},
-        {IDD_SUBCOMPONENTS, IDC_SPACE_FREE_LABEL, text, {IDS_SPACE_FREE_LABEL}},
-        {IDD_SUBCOMPONENTS, IDOK, default_button, {IDS_OK}},
-        {IDD_SUBCOMPONENTS, IDCANCEL, button, {IDS_CANCEL}},
-        // Dependents dialog.
-        {IDD_DEPENDENTS, IDC_DEPENDENTS_MESSAGE, text, {IDS_SELECT_MESSAGE, IDS_DESELECT_MESSAGE}},
-        {IDD_DEPENDENTS,
-         IDC_DEPENDENTS_QUESTION,
-         text,
-         {IDS_SELECT_QUESTION, IDS_DESELECT_QUESTION}},
-        {IDD_DEPENDENTS, IDC_DEPENDENTS_LIST, list, {}},
-        {IDD_DEPENDENTS, IDYES, default_button, {IDS_YES}},
-        {IDD_DEPENDENTS, IDNO, button, {IDS_NO}},
-        // Disk prompt.
-        {IDD_DISK_PROMPT, IDC_DISK_MESSAGE, text, {IDS_DISK_MESSAGE}},
-        {IDD_DISK_PROMPT, IDC_DISK_LABEL, name_text, {}},
-        {IDD_DISK_PROMPT, IDC_DISK_PATH, edit, {}},
-        {IDD_DISK_PROMPT, IDC_DISK_PATH_LABEL, text, {IDS_DISK_PATH_LABEL}},
-        {IDD_DISK_PROMPT, IDOK, default_button, {IDS_OK}},
-        {IDD_DISK_PROMPT, IDCANCEL, button, {IDS_CANCEL}},
-        {IDD_DISK_PROMPT, IDC_BROWSE, button, {IDS_BROWSE}},
-        // File-not-found dialog.
-        {IDD_FILE_NOT_FOUND, IDC_MISSING_MESSAGE, text, {IDS_MISSING_MESSAGE}},
-        {IDD_FILE_NOT_FOUND, IDC_MISSING_FILE, name_text, {}},
-        {IDD_FILE_NOT_FOUND, IDC_PATH, edit, {}},
-        {IDD_FILE_NOT_FOUND, IDC_MISSING_HINT, text, {IDS_MISSING_HINT}},
-        {IDD_FILE_NOT_FOUND, IDC_RETRY, default_button, {IDS_RETRY}},
-        {IDD_FILE_NOT_FOUND, IDC_SKIP, button, {IDS_SKIP}},
-        {IDD_FILE_NOT_FOUND, IDCANCEL, button, {IDS_CANCEL}},
-        {IDD_FILE_NOT_FOUND, IDC_BROWSE, button, {IDS_BROWSE}},
-        // File-version dialog.
-        {IDD_FILE_VERSION, IDC_VERSION_MESSAGE, text, {IDS_VERSION_MESSAGE}},
-        {IDD_FILE_VERSION, IDC_FILE_NAME_LABEL, text, {IDS_FILE_NAME_LABEL}},
-        {IDD_FILE_VERSION, IDC_DESCRIPTION_LABEL, text, {IDS_DESCRIPTION_LABEL}},
-        {IDD_FILE_VERSION, IDC_VERSION_LABEL, text, {IDS_VERSION_LABEL}},
-        {IDD_FILE_VERSION, IDC_KEEP_QUESTION, text, {IDS_KEEP_QUESTION}},
-        {IDD_FILE_VERSION, IDC_KEEP, default_button, {IDS_YES}},
-        {IDD_FILE_VERSION, IDC_REPLACE, button, {IDS_NO}},
-        {IDD_FILE_VERSION, IDC_FILE_NAME, name_text, {}},
-        {IDD_FILE_VERSION, IDC_FILE_DESCRIPTION, name_text, {}},
-        {IDD_FILE_VERSION, IDC_FILE_VERSION, name_text, {}},
-    };
+    static const std::vector<Control> table = [] {
+        std::vector<Control> rows = {
+            // Welcome page.
+            {IDD_WELCOME, IDC_WELCOME_TEXT, text, {IDS_WELCOME_TEXT}},
+            {IDD_WELCOME, IDC_README, button, {IDS_README}},
+            // Board page.
+            {IDD_BOARD, IDC_BOARD_PROGRESS, progress, {}, true},
+            {IDD_BOARD, IDC_BOARD_SEARCHING, text, {IDS_BOARD_SEARCHING}, true},
+            {IDD_BOARD, IDC_BOARD_INTRO, text, {IDS_BOARD_INTRO}},
+            {IDD_BOARD, IDC_BOARD_HINT, text, {IDS_BOARD_HINT}},
+            // Choose page.
+            {IDD_CHOOSE, IDC_MODIFY, button, {IDS_MODIFY}},
+            {IDD_CHOOSE, IDC_REINSTALL, button, {IDS_REINSTALL}},
+            {IDD_CHOOSE, IDC_REMOVE, button, {IDS_REMOVE}},
+            {IDD_CHOOSE, IDC_MODIFY_LABEL, text, {IDS_MODIFY_LABEL}},
+            {IDD_CHOOSE, IDC_REINSTALL_LABEL, text, {IDS_REINSTALL_LABEL}},
+            {IDD_CHOOSE, IDC_REMOVE_LABEL, text, {IDS_REMOVE_LABEL}},
+            {IDD_CHOOSE, IDC_CHOOSE_TEXT, text, {IDS_BOARD_FOUND_TEXT, IDS_BOARD_MISSING_TEXT}},
+            // Destination page.
+            {IDD_PATH, IDC_PATH, edit, {}},
+            {IDD_PATH, IDC_BROWSE, button, {IDS_BROWSE}},
+            {IDD_PATH, IDC_PATH_TEXT, text, {IDS_PATH_TEXT}},
+            // Setup type page.
+            {IDD_TYPE, IDC_DRIVER_ONLY, button, {IDS_DRIVER_ONLY}},
+            {IDD_TYPE, IDC_COMPLETE, button, {IDS_COMPLETE}},
+            {IDD_TYPE, IDC_CUSTOM, button, {IDS_CUSTOM}},
+            {IDD_TYPE, IDC_TYPE_HEADING, text, {IDS_TYPE_HEADING}},
+            {IDD_TYPE, IDC_DRIVER_ONLY_LABEL, text, {IDS_DRIVER_ONLY_LABEL}},
+            {IDD_TYPE, IDC_COMPLETE_LABEL, text, {IDS_COMPLETE_LABEL}},
+            {IDD_TYPE, IDC_CUSTOM_LABEL, text, {IDS_CUSTOM_LABEL}},
+            // Progress page.
+            {IDD_PROGRESS,
+             IDC_PROGRESS_TEXT,
+             text,
+             {IDS_INTRO_MODIFY, IDS_INTRO_REMOVE, IDS_INTRO_INSTALL}},
+            {IDD_PROGRESS, IDC_PROGRESS_LABEL, text, {}, true},
+            {IDD_PROGRESS, IDC_PROGRESS_BAR, progress, {}, true},
+            {IDD_PROGRESS, IDC_CURRENT_FILE, name_text, {}, true},
+            {IDD_PROGRESS, IDC_CURRENT_ACTION, text, {IDS_COPYING_FILE, IDS_REMOVING_FILE}, true},
+            // Execute page.
+            {IDD_EXECUTE, IDC_EXECUTE_TEXT, text, {IDS_EXECUTE_TEXT}},
+            // Finished page.
+            {IDD_FINISHED,
+             IDC_RESULT_TEXT,
+             text,
+             {IDS_INSTALLED, IDS_REINSTALLED, IDS_MODIFIED, IDS_REMOVED}},
+            {IDD_FINISHED, IDC_FINISH_HINT, text, {IDS_FINISH_HINT}},
+            // Sub-component dialog (its check list's controls are below).
+            {IDD_SUBCOMPONENTS, IDOK, default_button, {IDS_OK}},
+            {IDD_SUBCOMPONENTS, IDCANCEL, button, {IDS_CANCEL}},
+            // Dependents dialog.
+            {IDD_DEPENDENTS,
+             IDC_DEPENDENTS_MESSAGE,
+             text,
+             {IDS_SELECT_MESSAGE, IDS_DESELECT_MESSAGE}},
+            {IDD_DEPENDENTS,
+             IDC_DEPENDENTS_QUESTION,
+             text,
+             {IDS_SELECT_QUESTION, IDS_DESELECT_QUESTION}},
+            {IDD_DEPENDENTS, IDC_DEPENDENTS_LIST, list, {}},
+            {IDD_DEPENDENTS, IDYES, default_button, {IDS_YES}},
+            {IDD_DEPENDENTS, IDNO, button, {IDS_NO}},
+            // Disk prompt.
+            {IDD_DISK_PROMPT, IDC_DISK_MESSAGE, text, {IDS_DISK_MESSAGE}},
+            {IDD_DISK_PROMPT, IDC_DISK_LABEL, name_text, {}},
+            {IDD_DISK_PROMPT, IDC_DISK_PATH, edit, {}},
+            {IDD_DISK_PROMPT, IDC_DISK_PATH_LABEL, text, {IDS_DISK_PATH_LABEL}},
+            {IDD_DISK_PROMPT, IDOK, default_button, {IDS_OK}},
+            {IDD_DISK_PROMPT, IDCANCEL, button, {IDS_CANCEL}},
+            {IDD_DISK_PROMPT, IDC_BROWSE, button, {IDS_BROWSE}},
+            // File-not-found dialog.
+            {IDD_FILE_NOT_FOUND, IDC_MISSING_MESSAGE, text, {IDS_MISSING_MESSAGE}},
+            {IDD_FILE_NOT_FOUND, IDC_MISSING_FILE, name_text, {}},
+            {IDD_FILE_NOT_FOUND, IDC_PATH, edit, {}},
+            {IDD_FILE_NOT_FOUND, IDC_MISSING_HINT, text, {IDS_MISSING_HINT}},
+            {IDD_FILE_NOT_FOUND, IDC_RETRY, default_button, {IDS_RETRY}},
+            {IDD_FILE_NOT_FOUND, IDC_SKIP, button, {IDS_SKIP}},
+            {IDD_FILE_NOT_FOUND, IDCANCEL, button, {IDS_CANCEL}},
+            {IDD_FILE_NOT_FOUND, IDC_BROWSE, button, {IDS_BROWSE}},
+            // File-version dialog.
+            {IDD_FILE_VERSION, IDC_VERSION_MESSAGE, text, {IDS_VERSION_MESSAGE}},
+            {IDD_FILE_VERSION, IDC_FILE_NAME_LABEL, text, {IDS_FILE_NAME_LABEL}},
+            {IDD_FILE_VERSION, IDC_DESCRIPTION_LABEL, text, {IDS_DESCRIPTION_LABEL}},
+            {IDD_FILE_VERSION, IDC_VERSION_LABEL, text, {IDS_VERSION_LABEL}},
+            {IDD_FILE_VERSION, IDC_KEEP_QUESTION, text, {IDS_KEEP_QUESTION}},
+            {IDD_FILE_VERSION, IDC_KEEP, default_button, {IDS_YES}},
+            {IDD_FILE_VERSION, IDC_REPLACE, button, {IDS_NO}},
+            {IDD_FILE_VERSION, IDC_FILE_NAME, name_text, {}},
+            {IDD_FILE_VERSION, IDC_FILE_DESCRIPTION, name_text, {}},
+            {IDD_FILE_VERSION, IDC_FILE_VERSION, name_text, {}},
+        };
+        // The custom page and the sub-component dialog share the check list
+        // and its texts.
+        for (uint16_t dialog : {IDD_CUSTOM, IDD_SUBCOMPONENTS}) {
+            const std::vector<Control> list = {
+                {dialog, IDC_CHANGE, button, {IDS_CHANGE}},
+                {dialog, IDC_COMPONENTS, checklist, {}},
+                {dialog, IDC_TIP, text, {IDS_BOARD_TIP}},
+                {dialog, IDC_SPACE_NEEDED, text, {IDS_MEGABYTES}},
+                {dialog, IDC_SPACE_FREE, text, {IDS_MEGABYTES}},
+                {dialog, IDC_SELECTED_COUNT, text, {IDS_SELECTED_COUNT}},
+                {dialog, IDC_CUSTOM_HEADING, text, {IDS_MODIFY_HEADING, IDS_CUSTOM_HEADING}},
+                {dialog, IDC_TIP_LABEL, text, {IDS_TIP_LABEL}},
+                {dialog, IDC_SPACE_NEEDED_LABEL, text, {IDS_SPACE_NEEDED_LABEL}},
+                {dialog, IDC_SPACE_FREE_LABEL, text, {IDS_SPACE_FREE_LABEL}},
+            };
+            rows.insert(rows.end(), list.begin(), list.end());
+        }
+        return rows;
+    }();
     return table;
 }
 

@@ -5,6 +5,7 @@
 // by a page, refused sheets and the headless rule; and the pointer-wide
 // window longs the pages keep their descriptors in.  The sheet is driven
 // through the automation hook, one step each time its loop waits.
+#include "dialog_steps.h"
 #include "test_machine.h"
 
 #include "w95/comctl/propsheet.h"
@@ -101,7 +102,7 @@ INT_PTR Result(HWND page, LONG_PTR value) {
     return TRUE;
 }
 
-using Step = std::function<void(const w95::ModalDialog&)>;
+using Step = testing_support::DialogStep;
 
 Step Press(int button) {
     return [button](const w95::ModalDialog& d) {
@@ -131,22 +132,13 @@ class PropertySheetTest : public MachineTest {
         g_answer = nullptr;
         // Each time the sheet waits, the next step runs; the sheet is
         // cancelled when the steps run out before it closes.
-        w95::set_modal_idle_handler([this](const w95::ModalDialog& d) {
-            seen_.push_back(d);
-            if (steps_.empty()) {
-                ADD_FAILURE() << "the sheet is still open after the last step";
-                g_answer = nullptr;
-                SendMessageA(d.window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-                return true;
-            }
-            Step step = std::move(steps_.front());
-            steps_.pop_front();
-            step(d);
-            return true;
+        steps_.Install([](const w95::ModalDialog& d) {
+            g_answer = nullptr;
+            SendMessageA(d.window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
         });
     }
     void TearDown() override {
-        w95::set_modal_idle_handler(nullptr);
+        steps_.Uninstall();
         g_answer = nullptr;
         if (module_)
             FreeLibrary(module_);
@@ -196,8 +188,7 @@ class PropertySheetTest : public MachineTest {
     }
 
     HMODULE module_ = nullptr;
-    std::deque<Step> steps_;
-    std::vector<w95::ModalDialog> seen_;
+    testing_support::DialogSteps steps_;
     size_t page_size_ = PROPSHEETPAGEA_V1_SIZE;
     std::vector<uint8_t> pages_;
     PROPSHEETHEADERA header_{};
@@ -243,11 +234,11 @@ TEST_F(PropertySheetTest, PagesAreMadeWhenFirstShownAndNotifiedInOrder) {
         << "page 13 was never made";
 
     // Automation saw a property sheet whose content is the current page.
-    ASSERT_GE(seen_.size(), 2u);
-    EXPECT_EQ(seen_[0].kind, w95::ModalKind::property_sheet);
-    EXPECT_EQ(seen_[0].template_id, 11);
-    EXPECT_EQ(seen_[1].template_id, 12);
-    EXPECT_NE(seen_[1].content, seen_[1].window);
+    ASSERT_GE(steps_.seen.size(), 2u);
+    EXPECT_EQ(steps_.seen[0].kind, w95::ModalKind::property_sheet);
+    EXPECT_EQ(steps_.seen[0].template_id, 11);
+    EXPECT_EQ(steps_.seen[1].template_id, 12);
+    EXPECT_NE(steps_.seen[1].content, steps_.seen[1].window);
 
     // WM_INITDIALOG's lParam is the sheet's copy of the page's descriptor.
     ASSERT_EQ(g_descriptors.size(), 2u);

@@ -2,6 +2,7 @@
 // hook as a person would use it (open folders in the list, type a path,
 // press OK or Cancel), the item identifier list it returns and the task
 // allocator that frees it; and the program's BrowseForFolder on top of them.
+#include "dialog_steps.h"
 #include "test_machine.h"
 
 #include "w95/shell/folder_picker.h"
@@ -22,7 +23,7 @@ using testing_support::MachineTest;
 
 namespace {
 
-using Step = std::function<void(const w95::ModalDialog&)>;
+using Step = testing_support::DialogStep;
 
 std::vector<std::string> ListItems(HWND dialog) {
     HWND list = GetDlgItem(dialog, w95::kPickerListId);
@@ -64,21 +65,11 @@ class FolderPickerTest : public MachineTest {
         MachineTest::SetUp();
         WriteHost(HostC("C:\\Program Files\\Korvex\\Tools\\readme.txt"), "x");
         WriteHost(Scratch("disk") + "/SETUP/setup.inf", "x");
-        w95::set_modal_idle_handler([this](const w95::ModalDialog& d) {
-            seen_.push_back(d);
-            if (steps_.empty()) {
-                ADD_FAILURE() << "the dialog is still open after the last step";
-                PostMessageA(d.window, WM_COMMAND, IDCANCEL, 0);
-                return true;
-            }
-            Step step = std::move(steps_.front());
-            steps_.pop_front();
-            step(d);
-            return true;
-        });
+        steps_.Install(
+            [](const w95::ModalDialog& d) { PostMessageA(d.window, WM_COMMAND, IDCANCEL, 0); });
     }
     void TearDown() override {
-        w95::set_modal_idle_handler(nullptr);
+        steps_.Uninstall();
         MachineTest::TearDown();
     }
 
@@ -102,8 +93,7 @@ class FolderPickerTest : public MachineTest {
         return path;
     }
 
-    std::deque<Step> steps_;
-    std::vector<w95::ModalDialog> seen_;
+    testing_support::DialogSteps steps_;
     char display_name_[MAX_PATH] = {};
 };
 
@@ -132,9 +122,9 @@ TEST_F(FolderPickerTest, OpensFoldersFromTheListAndReturnsTheOneChosen) {
     EXPECT_EQ(Browse(), "C:\\Program Files\\Korvex\\Tools");
     EXPECT_STREQ(display_name_, "Tools");
     EXPECT_EQ(text, "Choose the destination folder.");
-    ASSERT_FALSE(seen_.empty());
-    EXPECT_EQ(seen_[0].title, w95::kFolderPickerTitle);
-    EXPECT_EQ(seen_[0].kind, w95::ModalKind::dialog);
+    ASSERT_FALSE(steps_.seen.empty());
+    EXPECT_EQ(steps_.seen[0].title, w95::kFolderPickerTitle);
+    EXPECT_EQ(steps_.seen[0].kind, w95::ModalKind::dialog);
     // The drives first, then the folders of the current directory (C:\).
     ASSERT_GE(at_root.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(at_root.begin(), at_root.begin() + 3),
@@ -161,7 +151,7 @@ TEST_F(FolderPickerTest, ATypedPathIsTakenWhenItNamesAFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        seen_.clear();
+        steps_.seen.clear();
         bool refused_with_a_box = false;
         steps_ = {
             [&c](const w95::ModalDialog& d) {

@@ -3,6 +3,7 @@
 // their controls, keyboard and mouse through the message protocol and the
 // automation hooks, the message queue, timers and painting, message boxes,
 // the headless rule, and pictures of the screen.
+#include "dialog_steps.h"
 #include "png_reader.h"
 #include "test_machine.h"
 
@@ -150,11 +151,11 @@ class UserTest : public MachineTest {
         g_log = &log_;
         module_ = LoadBuiltModule(USER_TEST_MODULE, "C:\\TEST\\USERTEST.LOC");
         ASSERT_NE(module_, nullptr);
-        w95::set_modal_idle_handler([this](const w95::ModalDialog& d) { return RunStep(d); });
+        steps_.Install([](const w95::ModalDialog& d) { EndDialog(d.window, -2); });
     }
 
     void TearDown() override {
-        w95::set_modal_idle_handler(nullptr);
+        steps_.Uninstall();
         w95::set_message_box_handler(nullptr);
         g_log = nullptr;
         g_window_log = nullptr;
@@ -170,22 +171,7 @@ class UserTest : public MachineTest {
     }
 
     // What the idle handler does the next time a modal loop waits.
-    void Then(std::function<void(const w95::ModalDialog&)> step) {
-        steps_.push_back(std::move(step));
-    }
-
-    bool RunStep(const w95::ModalDialog& dialog) {
-        seen_.push_back(dialog);
-        if (steps_.empty()) {
-            ADD_FAILURE() << "\"" << dialog.title << "\" waited with no step left";
-            EndDialog(dialog.window, -2);
-            return true;
-        }
-        auto step = std::move(steps_.front());
-        steps_.pop_front();
-        step(dialog);
-        return true;
-    }
+    void Then(testing_support::DialogStep step) { steps_.push_back(std::move(step)); }
 
     INT_PTR RunDialog(int id, HWND owner = nullptr, LPARAM param = 0) {
         return DialogBoxParamA(module_, MAKEINTRESOURCEA(id), owner, TestDialogProc, param);
@@ -222,8 +208,7 @@ class UserTest : public MachineTest {
 
     HMODULE module_ = nullptr;
     DialogLog log_;
-    std::deque<std::function<void(const w95::ModalDialog&)>> steps_;
-    std::vector<w95::ModalDialog> seen_;
+    testing_support::DialogSteps steps_;
 };
 
 // ---- Dialogs from templates ----
@@ -422,7 +407,7 @@ TEST_F(UserTest, EndDialogDuringInitialisationNeverShowsTheDialog) {
         return FALSE;
     };
     EXPECT_EQ(RunDialog(200), 5);
-    EXPECT_TRUE(seen_.empty()) << "the loop never waited";
+    EXPECT_TRUE(steps_.seen.empty()) << "the loop never waited";
 }
 
 TEST_F(UserTest, MissingOrDamagedTemplatesFail) {
@@ -1497,15 +1482,15 @@ TEST_F(UserTest, MessageBoxAnsweredByAutomation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        seen_.clear();
+        steps_.seen.clear();
         for (const auto& action : c.actions)
             Then([action](const w95::ModalDialog& d) { action(d.window); });
         EXPECT_EQ(MessageBoxA(nullptr, "Do you want to continue?", "Korvex Setup", c.type),
                   c.result);
-        ASSERT_EQ(seen_.size(), c.actions.size());
-        EXPECT_EQ(seen_[0].kind, w95::ModalKind::message_box);
-        EXPECT_EQ(seen_[0].title, "Korvex Setup");
-        EXPECT_EQ(seen_[0].template_id, 0);
+        ASSERT_EQ(steps_.seen.size(), c.actions.size());
+        EXPECT_EQ(steps_.seen[0].kind, w95::ModalKind::message_box);
+        EXPECT_EQ(steps_.seen[0].title, "Korvex Setup");
+        EXPECT_EQ(steps_.seen[0].template_id, 0);
     }
 }
 
