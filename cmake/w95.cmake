@@ -9,6 +9,7 @@ add_library(w95 SHARED
   w95/kernel/path.cpp
   w95/kernel/drive_files.cpp
   w95/kernel/drive_space.cpp
+  w95/kernel/confinement.cpp
   w95/kernel/file_lock.cpp
   w95/kernel/dir_watch.cpp
   w95/kernel/inuse.cpp

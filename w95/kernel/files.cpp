@@ -2,6 +2,7 @@
 // system-directory and free-space calls.  Owns the kernel handle table and
 // the last-error value.
 #include "../base/ini_document.h"
+#include "confinement.h"
 #include "drive_files.h"
 #include "drive_space.h"
 #include "inuse.h"
@@ -71,30 +72,12 @@ std::string parent_of(const std::string& host) {
     return host.substr(0, host.rfind('/'));
 }
 
-bool host_realpath(const std::string& path, std::string& out) {
-    char buf[PATH_MAX];
-    if (!realpath(path.c_str(), buf))
-        return false;
-    out = buf;
-    return true;
-}
-
-// The target of the symbolic link `link` on drive `drive`, when the target
-// exists and stays within the drive.
-bool link_target_within(char drive, const std::string& link, std::string& target) {
-    std::string root;
-    if (!host_realpath(drive_host_root(drive), root) || !host_realpath(link, target))
-        return false;
-    return root == "/" || target == root ||
-           (target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
-            target[root.size()] == '/');
-}
-
 // The host file whose content and attributes a path shows when it was
-// resolved with its last link followed (resolve_path checked the target).
+// resolved with its last link followed: the link's target, held to the
+// drive-confinement rule (confinement.h).
 std::string followed_host(const ResolvedPath& rp) {
     std::string target;
-    if (rp.is_link && host_realpath(rp.host, target))
+    if (rp.is_link && real_path_on_drive(rp.drive, rp.host, target))
         return target;
     return rp.host;
 }
@@ -198,7 +181,7 @@ WIN32_FIND_DATAA find_data_for(char drive, const std::string& entry_host, const 
     struct stat st, target_st;
     std::string target;
     if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-        link_target_within(drive, host, target) && stat(target.c_str(), &target_st) == 0 &&
+        real_path_on_drive(drive, host, target) && stat(target.c_str(), &target_st) == 0 &&
         !S_ISDIR(target_st.st_mode))
         host = target;
     struct statx sx;

@@ -306,31 +306,6 @@ int host_exit_status(int code) {
     return low ? low : 255;
 }
 
-std::optional<std::string> windows_path_of_host_file(const std::string& host_path) {
-    char resolved[PATH_MAX];
-    if (!realpath(host_path.c_str(), resolved))
-        return std::nullopt;
-    const std::string file = resolved;
-    const Machine& machine = Machine::current();
-    for (char letter : machine.drive_letters()) {
-        const std::optional<std::string> root = machine.drive_root(letter);
-        char root_resolved[PATH_MAX];
-        if (!root || root->empty() || !realpath(root->c_str(), root_resolved))
-            continue;
-        std::string prefix = root_resolved;
-        if (prefix != "/")
-            prefix += "/";
-        if (file.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::string rest = file.substr(prefix.size());
-        std::replace(rest.begin(), rest.end(), '/', '\\');
-        return std::string(1, letter) + ":\\" + rest;
-    }
-    return std::nullopt;
-}
-
-// ---- Program files ----
-
 // ---- Host programs the machine allows ----
 //
 // A program file of the machine stands for a host program (winbase.h), but

@@ -32,6 +32,7 @@
 //      was the last program of the machine and a restart was asked for, it
 //      carries the restart out (programs.h) and says so on stderr.
 #include "../display/display.h"
+#include "../kernel/confinement.h"
 #include "../kernel/inuse.h"
 #include "../kernel/machine.h"
 #include "../kernel/path.h"

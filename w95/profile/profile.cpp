@@ -17,6 +17,7 @@
 #include "profile.h"
 
 #include "../kernel/drive_space.h"
+#include "../kernel/confinement.h"
 #include "../kernel/file_lock.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
@@ -500,11 +501,9 @@ bool locate(const char* file_name, ProfileFile& out, DWORD& error) {
     if (rp.is_link) {
         out.via_link = true;
         // Writes replace the file by a rename, which must hit the link's
-        // target (resolve_path checked it stays within the drive).
-        if (char* real = realpath(rp.host.c_str(), nullptr)) {
+        // target, on the drive.
+        if (std::string real; real_path_on_drive(rp.drive, rp.host, real))
             out.host = real;
-            std::free(real);
-        }
     }
     return true;
 }
