@@ -35,6 +35,7 @@ add_library(w95 SHARED
   w95/user/window_class.cpp
   w95/user/window_longs.cpp
   w95/user/geometry.cpp
+  w95/user/window_requests.cpp
   w95/user/procedures.cpp
   w95/user/queue.cpp
   w95/user/paint.cpp

@@ -25,6 +25,11 @@ struct WindowTable {
 
 WindowTable& table();
 
+// Lets the window exchange answer other processes' requests about this
+// process's windows (window_requests.cpp); called before the first window
+// takes a handle.
+void answer_other_processes();
+
 // Moves a top-level window to the bottom (bring_to_top() takes one to the top).
 void send_to_bottom(HWND handle);
 
