@@ -2,6 +2,7 @@
 # A shared library, as the platform is on Windows: the program, the setup
 # services library and the tools all see one copy of the layer's state.
 add_library(w95 SHARED
+  w95/base/text.cpp
   w95/base/ini_document.cpp
   w95/kernel/machine.cpp
   w95/kernel/short_names.cpp

@@ -68,10 +68,6 @@ bool resolve_or_fail(LPCSTR path, ResolvedPath& rp, bool follow_last = true) {
     return true;
 }
 
-std::string parent_of(const std::string& host) {
-    return host.substr(0, host.rfind('/'));
-}
-
 // The host file whose content and attributes a path shows when it was
 // resolved with its last link followed: the link's target, held to the
 // drive-confinement rule (confinement.h).
@@ -311,7 +307,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
         set_last_error(write_error());
         return FALSE;
     }
-    forget_directory(parent_of(rp.host));
+    forget_directory(host_directory_of(rp.host));
     return TRUE;
 }
 
@@ -352,7 +348,7 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
         discard_directory_aliases(static_cast<unsigned long long>(removed.st_dev),
                                   static_cast<unsigned long long>(removed.st_ino));
     forget_directory(rp.host);
-    forget_directory(parent_of(rp.host));
+    forget_directory(host_directory_of(rp.host));
     return TRUE;
 }
 
@@ -372,7 +368,7 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
         return FALSE;
     }
     take_drive_space(rp.drive, -freed);
-    forget_directory(parent_of(rp.host));
+    forget_directory(host_directory_of(rp.host));
     return TRUE;
 }
 
@@ -412,8 +408,8 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
         return FALSE;
     }
     set_host_attributes(target, host_attributes(source) | FILE_ATTRIBUTE_ARCHIVE);
-    forget_directory(parent_of(to.host));
-    forget_directory(parent_of(target));
+    forget_directory(host_directory_of(to.host));
+    forget_directory(host_directory_of(target));
     return TRUE;
 }
 
@@ -444,7 +440,7 @@ BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
             set_last_error(error);
             return FALSE;
         }
-        to_host = parent_of(to.host) + "/" + full.substr(full.rfind('\\') + 1);
+        to_host = host_directory_of(to.host) + "/" + full.substr(full.rfind('\\') + 1);
     }
     if (!from.is_dir && !from.is_link && host_file_in_use(from.host)) {
         set_last_error(ERROR_SHARING_VIOLATION);
@@ -479,8 +475,8 @@ BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
     }
     if (moved_size > 0 && Machine::current().free_cap(from.drive))
         take_drive_space(from.drive, -moved_size);
-    forget_directory(parent_of(from.host));
-    forget_directory(parent_of(to_host));
+    forget_directory(host_directory_of(from.host));
+    forget_directory(host_directory_of(to_host));
     return TRUE;
 }
 
@@ -552,7 +548,8 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
             for (const char* dots : {".", ".."})
                 if (wildcard_match(pattern, dots))
                     state->results.push_back(find_data_for(
-                        rp.drive, std::string(dots) == "." ? followed_host(rp) : parent_of(rp.host),
+                        rp.drive,
+                        std::string(dots) == "." ? followed_host(rp) : host_directory_of(rp.host),
                         dots, ""));
         }
         for (const DirEntry& e : list_directory(rp.host)) {
@@ -800,7 +797,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSEC
     state->can_read = (dwDesiredAccess & GENERIC_READ) != 0;
     state->can_write = write;
     if (!rp.exists)
-        forget_directory(parent_of(rp.host));
+        forget_directory(host_directory_of(rp.host));
     set_last_error(rp.exists && (dwCreationDisposition == CREATE_ALWAYS ||
                                  dwCreationDisposition == OPEN_ALWAYS)
                        ? ERROR_ALREADY_EXISTS

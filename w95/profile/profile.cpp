@@ -17,6 +17,7 @@
 #include "profile.h"
 
 #include "../kernel/drive_space.h"
+#include "../base/text.h"
 #include "../kernel/confinement.h"
 #include "../kernel/file_lock.h"
 #include "../kernel/kernel.h"
@@ -508,10 +509,6 @@ bool locate(const char* file_name, ProfileFile& out, DWORD& error) {
     return true;
 }
 
-std::string parent_of(const std::string& host) {
-    return host.substr(0, host.rfind('/'));
-}
-
 // Holds the machine's profile lock (flock on state/profile.lock) while it
 // lives.  Every process of the machine takes it around a read-edit-write.
 class ProfileLock {
@@ -613,7 +610,7 @@ bool edit_profile(const char* file_name, const std::function<bool(IniDocument&)>
         (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
         set_host_attributes(file.host, attributes | FILE_ATTRIBUTE_ARCHIVE);
     if (!existed)
-        forget_directory(parent_of(file.host));
+        forget_directory(host_directory_of(file.host));
     // Parsed again from the bytes written, so the cache holds exactly what a
     // fresh read would give even when a value held a line end or a bracket.
     cache().store_written(file.host, std::move(text));

@@ -3,6 +3,7 @@
 // outside w95/user.
 #pragma once
 
+#include "../base/text.h"
 #include "window.h"
 
 #include <cstdint>
@@ -35,10 +36,6 @@ void send_to_bottom(HWND handle);
 
 // Atoms of registered classes are this plus the class's index in the list.
 inline constexpr ATOM kFirstClassAtom = 0xC000;
-
-inline bool is_ordinal(const char* name) {
-    return reinterpret_cast<uintptr_t>(name) < 0x10000;
-}
 
 // A class named by a Win32 caller: a name, or an atom given as an integer.
 std::shared_ptr<const WindowClass> class_by_atom(ATOM atom);
