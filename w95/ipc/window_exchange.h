@@ -68,7 +68,7 @@ struct LocalWindowAnswers {
     // whether it exists, the result of the message sent or posted to it,
     // its dialog item `wparam`, or whether it was invalidated (erasing when
     // `wparam` is non-zero).
-    LRESULT (*answer)
+    LRESULT(*answer)
     (WindowRequest request, HWND window, UINT message, WPARAM wparam, LPARAM lparam) = nullptr;
     // Runs the calls other processes sent to the current thread; called
     // while the thread waits for another process's answer.

@@ -16,9 +16,9 @@
 //   profiles as 8-bit text, and 8-bit lines would corrupt it.
 #include "profile.h"
 
-#include "../kernel/drive_space.h"
 #include "../base/text.h"
 #include "../kernel/confinement.h"
+#include "../kernel/drive_space.h"
 #include "../kernel/file_lock.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"

@@ -37,8 +37,8 @@
 // a rename, and a temporary file that could not be written whole is removed.
 // Only a compressed source or a PE file (which may carry version
 // information) is read into memory; any other file is copied by the kernel.
-#include "../kernel/drive_space.h"
 #include "../base/text.h"
+#include "../kernel/drive_space.h"
 #include "../kernel/inuse.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
