@@ -2,6 +2,7 @@
 # A shared library, as the platform is on Windows: the program, the setup
 # services library and the tools all see one copy of the layer's state.
 add_library(w95 SHARED
+  w95/base/text.cpp
   w95/base/ini_document.cpp
   w95/kernel/machine.cpp
   w95/kernel/short_names.cpp
@@ -9,6 +10,7 @@ add_library(w95 SHARED
   w95/kernel/path.cpp
   w95/kernel/drive_files.cpp
   w95/kernel/drive_space.cpp
+  w95/kernel/confinement.cpp
   w95/kernel/file_lock.cpp
   w95/kernel/dir_watch.cpp
   w95/kernel/inuse.cpp
@@ -34,6 +36,7 @@ add_library(w95 SHARED
   w95/user/window_class.cpp
   w95/user/window_longs.cpp
   w95/user/geometry.cpp
+  w95/user/window_requests.cpp
   w95/user/procedures.cpp
   w95/user/queue.cpp
   w95/user/paint.cpp

@@ -2,6 +2,7 @@
 // rules, with a message naming the file and line of the first mistake.
 #include "script.h"
 
+#include "../base/text.h"
 #include "../kernel/machine.h"
 #include "../user/input.h"
 
@@ -19,12 +20,6 @@ struct Token {
     std::string text;
     bool quoted = false;
 };
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
@@ -119,7 +114,7 @@ constexpr KeyName kKeyNames[] = {
 
 std::optional<KeyStroke> parse_key(const std::string& spec) {
     KeyStroke key;
-    std::string rest = lower(spec);
+    std::string rest = ascii_lower(spec);
     for (;;) {
         const size_t plus = rest.find('+');
         if (plus == std::string::npos || plus + 1 == rest.size())
@@ -203,7 +198,7 @@ class Parser {
         if (tokens[0].quoted)
             return fail(number, "a line starts with a rule (dialog, page, box) or an action, "
                                 "not a quoted text");
-        const std::string word = lower(tokens[0].text);
+        const std::string word = ascii_lower(tokens[0].text);
         std::string source(line);
         while (!source.empty() && is_space(source.back()))
             source.pop_back();
@@ -283,7 +278,7 @@ class Parser {
                                     "title in quotes");
         }
         for (size_t i = 2; i < tokens.size(); ++i) {
-            const std::string option = tokens[i].quoted ? "" : lower(tokens[i].text);
+            const std::string option = tokens[i].quoted ? "" : ascii_lower(tokens[i].text);
             if (option == "always" && i == tokens.size() - 1)
                 r.always = true;
             else if (option == "once" && i == tokens.size() - 1)
@@ -307,7 +302,7 @@ class Parser {
             out.id = *id;
             return true;
         }
-        const std::string name = token.quoted ? "" : lower(token.text);
+        const std::string name = token.quoted ? "" : ascii_lower(token.text);
         for (const ButtonName& b : kButtonNames) {
             if (name == b.name) {
                 out.kind = ControlRef::Kind::id;
@@ -434,7 +429,7 @@ class Parser {
                 !std::isalpha(static_cast<unsigned char>(drive[0])))
                 return fail(number, "'" + drive + "' is not a drive (A:)");
             a.number = std::toupper(static_cast<unsigned char>(drive[0]));
-            if (!tokens[2].quoted && lower(tokens[2].text) == "eject") {
+            if (!tokens[2].quoted && ascii_lower(tokens[2].text) == "eject") {
                 a.text.clear();
             } else {
                 if (!quoted_text(tokens[2], "the folder"))

@@ -8,6 +8,8 @@
 // never fails: every byte sequence is some document.
 #pragma once
 
+#include "text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -116,9 +118,5 @@ class IniDocument {
     };
     mutable std::vector<KeyIndex> key_index_;
 };
-
-std::string ascii_lower(std::string_view s);
-bool equal_nocase(std::string_view a, std::string_view b);
-std::string_view trim_blanks(std::string_view s); // blanks and tabs at both ends
 
 } // namespace w95

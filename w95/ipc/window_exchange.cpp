@@ -5,17 +5,16 @@
 // published window list.
 #include "window_exchange.h"
 
+#include "../base/ini_document.h"
 #include "../kernel/machine.h"
-#include "../user/queue.h"
-#include "../user/window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -63,12 +62,6 @@ struct Reply {
     uint32_t ok = 0;
     uint32_t reserved = 0;
 };
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 uint64_t fnv1a(const std::string& text) {
     uint64_t hash = 0xcbf29ce484222325ull;
@@ -208,12 +201,12 @@ void Mailbox::publish(HWND window, const std::string& class_name, const std::str
     std::lock_guard lock(mutex_);
     for (PublishedWindow& p : published_) {
         if (p.window == window) {
-            p.class_name = lower(class_name);
-            p.title = lower(title);
+            p.class_name = ascii_lower(class_name);
+            p.title = ascii_lower(title);
             return;
         }
     }
-    published_.push_back({window, lower(class_name), lower(title)});
+    published_.push_back({window, ascii_lower(class_name), ascii_lower(title)});
 }
 
 void Mailbox::withdraw(HWND window) {
@@ -227,9 +220,9 @@ void Mailbox::withdraw(HWND window) {
 HWND Mailbox::find_published(const std::string* class_name, const std::string* title) {
     std::lock_guard lock(mutex_);
     for (auto it = published_.rbegin(); it != published_.rend(); ++it) {
-        if (class_name && it->class_name != lower(*class_name))
+        if (class_name && it->class_name != ascii_lower(*class_name))
             continue;
-        if (title && it->title != lower(*title))
+        if (title && it->title != ascii_lower(*title))
             continue;
         return it->window;
     }
@@ -248,16 +241,16 @@ void Mailbox::listen_loop(int fd) {
     }
 }
 
-// Runs `work` on the thread that owns `window` and waits for its result;
-// 0 when the window has no thread to run it.
-LRESULT on_owner_thread(HWND window, std::function<LRESULT()> work) {
-    std::shared_ptr<MessageQueue> queue = queue_of_window(window);
-    if (!queue)
-        return 0;
-    auto task = std::make_shared<std::packaged_task<LRESULT()>>(std::move(work));
-    std::future<LRESULT> result = task->get_future();
-    queue->call([task] { (*task)(); });
-    return result.get();
+// What the window system installed (answer_local_windows_with()).
+std::atomic<decltype(LocalWindowAnswers::answer)> local_answer{nullptr};
+std::atomic<decltype(LocalWindowAnswers::run_incoming_calls)> local_incoming_calls{nullptr};
+
+// The window system's answer to a request about one of this process's
+// windows; 0 before it has installed one.
+LRESULT answer_locally(WindowRequest request, HWND window, UINT message, WPARAM wparam,
+                       LPARAM lparam) {
+    const auto answer = local_answer.load();
+    return answer ? answer(request, window, message, wparam, lparam) : 0;
 }
 
 void Mailbox::serve(int connection) {
@@ -284,27 +277,21 @@ void Mailbox::serve(int connection) {
                                          request.flags & kHasTitle ? &title : nullptr));
             break;
         case Op::exists:
-            reply.result = find_window(window) ? 1 : 0;
+            reply.result = answer_locally(WindowRequest::exists, window, message, wparam, lparam);
             break;
         case Op::post:
-            reply.result = find_window(window) ? PostMessageA(window, message, wparam, lparam) : 0;
+            reply.result = answer_locally(WindowRequest::post, window, message, wparam, lparam);
             break;
         case Op::send:
-            reply.result = on_owner_thread(window, [=] {
-                return find_window(window) ? SendMessageA(window, message, wparam, lparam) : 0;
-            });
+            reply.result = answer_locally(WindowRequest::send, window, message, wparam, lparam);
             break;
         case Op::dialog_item:
-            reply.result = on_owner_thread(window, [=] {
-                return reinterpret_cast<LRESULT>(
-                    find_window(window) ? GetDlgItem(window, static_cast<int>(wparam)) : nullptr);
-            });
+            reply.result =
+                answer_locally(WindowRequest::dialog_item, window, message, wparam, lparam);
             break;
         case Op::invalidate:
-            reply.result = on_owner_thread(window, [=] {
-                return find_window(window) ? InvalidateRect(window, nullptr, wparam ? TRUE : FALSE)
-                                           : FALSE;
-            });
+            reply.result =
+                answer_locally(WindowRequest::invalidate, window, message, wparam, lparam);
             break;
         default:
             reply.ok = 0;
@@ -339,7 +326,6 @@ constexpr std::chrono::seconds kAnswerPatience{5};
 // send to this thread.  SendMessageA waits as long as it takes, as on
 // Windows; other requests give up after kAnswerPatience.
 bool await_reply(int fd, Reply& reply, bool patient) {
-    MessageQueue& queue = current_queue();
     const auto give_up = std::chrono::steady_clock::now() + kAnswerPatience;
     for (;;) {
         pollfd p{fd, POLLIN, 0};
@@ -350,7 +336,8 @@ bool await_reply(int fd, Reply& reply, bool patient) {
             return read_all(fd, &reply, sizeof reply) && reply.ok;
         if (!patient && std::chrono::steady_clock::now() > give_up)
             return false;
-        run_incoming_calls(queue);
+        if (const auto run = local_incoming_calls.load())
+            run();
     }
 }
 
@@ -392,6 +379,11 @@ uintptr_t window_handle_base() {
 bool is_foreign_window(HWND window) {
     const int slot = window_slot(window);
     return slot != 0 && slot != mailbox().slot();
+}
+
+void answer_local_windows_with(const LocalWindowAnswers& answers) {
+    local_answer = answers.answer;
+    local_incoming_calls = answers.run_incoming_calls;
 }
 
 void publish_top_level_window(HWND window, const std::string& class_name,

@@ -54,6 +54,28 @@ bool is_foreign_window(HWND window);
 void publish_top_level_window(HWND window, const std::string& class_name, const std::string& title);
 void withdraw_top_level_window(HWND window);
 
+// ---- Answering other processes ----
+//
+// The exchange sits below the window system and knows no windows: the
+// window system gives it, before its first window takes a handle, what
+// answers other processes' requests about this process's windows.  Until
+// then every such request is answered 0, as for a window that is not there.
+
+enum class WindowRequest { exists, send, post, dialog_item, invalidate };
+
+struct LocalWindowAnswers {
+    // The answer to a request about `window` (a handle of this process):
+    // whether it exists, the result of the message sent or posted to it,
+    // its dialog item `wparam`, or whether it was invalidated (erasing when
+    // `wparam` is non-zero).
+    LRESULT(*answer)
+    (WindowRequest request, HWND window, UINT message, WPARAM wparam, LPARAM lparam) = nullptr;
+    // Runs the calls other processes sent to the current thread; called
+    // while the thread waits for another process's answer.
+    void (*run_incoming_calls)() = nullptr;
+};
+void answer_local_windows_with(const LocalWindowAnswers& answers);
+
 // ---- Other processes' windows ----
 
 // The first top-level window of another process of the machine with this

@@ -2,6 +2,7 @@
 // system-directory and free-space calls.  Owns the kernel handle table and
 // the last-error value.
 #include "../base/ini_document.h"
+#include "confinement.h"
 #include "drive_files.h"
 #include "drive_space.h"
 #include "inuse.h"
@@ -67,34 +68,12 @@ bool resolve_or_fail(LPCSTR path, ResolvedPath& rp, bool follow_last = true) {
     return true;
 }
 
-std::string parent_of(const std::string& host) {
-    return host.substr(0, host.rfind('/'));
-}
-
-bool host_realpath(const std::string& path, std::string& out) {
-    char buf[PATH_MAX];
-    if (!realpath(path.c_str(), buf))
-        return false;
-    out = buf;
-    return true;
-}
-
-// The target of the symbolic link `link` on drive `drive`, when the target
-// exists and stays within the drive.
-bool link_target_within(char drive, const std::string& link, std::string& target) {
-    std::string root;
-    if (!host_realpath(drive_host_root(drive), root) || !host_realpath(link, target))
-        return false;
-    return root == "/" || target == root ||
-           (target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
-            target[root.size()] == '/');
-}
-
 // The host file whose content and attributes a path shows when it was
-// resolved with its last link followed (resolve_path checked the target).
+// resolved with its last link followed: the link's target, held to the
+// drive-confinement rule (confinement.h).
 std::string followed_host(const ResolvedPath& rp) {
     std::string target;
-    if (rp.is_link && host_realpath(rp.host, target))
+    if (rp.is_link && real_path_on_drive(rp.drive, rp.host, target))
         return target;
     return rp.host;
 }
@@ -198,7 +177,7 @@ WIN32_FIND_DATAA find_data_for(char drive, const std::string& entry_host, const 
     struct stat st, target_st;
     std::string target;
     if (lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-        link_target_within(drive, host, target) && stat(target.c_str(), &target_st) == 0 &&
+        real_path_on_drive(drive, host, target) && stat(target.c_str(), &target_st) == 0 &&
         !S_ISDIR(target_st.st_mode))
         host = target;
     struct statx sx;
@@ -328,7 +307,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
         set_last_error(write_error());
         return FALSE;
     }
-    forget_directory(parent_of(rp.host));
+    forget_directory(host_directory_of(rp.host));
     return TRUE;
 }
 
@@ -369,7 +348,7 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
         discard_directory_aliases(static_cast<unsigned long long>(removed.st_dev),
                                   static_cast<unsigned long long>(removed.st_ino));
     forget_directory(rp.host);
-    forget_directory(parent_of(rp.host));
+    forget_directory(host_directory_of(rp.host));
     return TRUE;
 }
 
@@ -389,7 +368,7 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
         return FALSE;
     }
     take_drive_space(rp.drive, -freed);
-    forget_directory(parent_of(rp.host));
+    forget_directory(host_directory_of(rp.host));
     return TRUE;
 }
 
@@ -429,8 +408,8 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
         return FALSE;
     }
     set_host_attributes(target, host_attributes(source) | FILE_ATTRIBUTE_ARCHIVE);
-    forget_directory(parent_of(to.host));
-    forget_directory(parent_of(target));
+    forget_directory(host_directory_of(to.host));
+    forget_directory(host_directory_of(target));
     return TRUE;
 }
 
@@ -461,7 +440,7 @@ BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
             set_last_error(error);
             return FALSE;
         }
-        to_host = parent_of(to.host) + "/" + full.substr(full.rfind('\\') + 1);
+        to_host = host_directory_of(to.host) + "/" + full.substr(full.rfind('\\') + 1);
     }
     if (!from.is_dir && !from.is_link && host_file_in_use(from.host)) {
         set_last_error(ERROR_SHARING_VIOLATION);
@@ -496,8 +475,8 @@ BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
     }
     if (moved_size > 0 && Machine::current().free_cap(from.drive))
         take_drive_space(from.drive, -moved_size);
-    forget_directory(parent_of(from.host));
-    forget_directory(parent_of(to_host));
+    forget_directory(host_directory_of(from.host));
+    forget_directory(host_directory_of(to_host));
     return TRUE;
 }
 
@@ -569,7 +548,8 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
             for (const char* dots : {".", ".."})
                 if (wildcard_match(pattern, dots))
                     state->results.push_back(find_data_for(
-                        rp.drive, std::string(dots) == "." ? followed_host(rp) : parent_of(rp.host),
+                        rp.drive,
+                        std::string(dots) == "." ? followed_host(rp) : host_directory_of(rp.host),
                         dots, ""));
         }
         for (const DirEntry& e : list_directory(rp.host)) {
@@ -817,7 +797,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSEC
     state->can_read = (dwDesiredAccess & GENERIC_READ) != 0;
     state->can_write = write;
     if (!rp.exists)
-        forget_directory(parent_of(rp.host));
+        forget_directory(host_directory_of(rp.host));
     set_last_error(rp.exists && (dwCreationDisposition == CREATE_ALWAYS ||
                                  dwCreationDisposition == OPEN_ALWAYS)
                        ? ERROR_ALREADY_EXISTS

@@ -8,6 +8,7 @@
 // unchanged and that time lies far enough in the past to be trusted.
 #include "listing_cache.h"
 
+#include "../base/text.h"
 #include "dir_watch.h"
 #include "short_names.h"
 #include "temporaries.h"

@@ -4,6 +4,7 @@
 #include "path.h"
 
 #include "../base/ini_document.h"
+#include "confinement.h"
 #include "drive_files.h"
 #include "listing_cache.h"
 #include "machine.h"
@@ -32,21 +33,6 @@ std::string& current_dir_storage() {
 
 bool is_invalid_name_char(unsigned char c) {
     return c < 32 || std::strchr("<>:\"|?*", c) != nullptr;
-}
-
-bool host_realpath(const std::string& path, std::string& out) {
-    char buf[PATH_MAX];
-    if (!realpath(path.c_str(), buf))
-        return false;
-    out = buf;
-    return true;
-}
-
-bool inside(const std::string& path, const std::string& root) {
-    if (root == "/")
-        return true;
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
 }
 
 // Trailing dots and blanks of a component mean nothing to Windows.
@@ -84,23 +70,8 @@ std::string initial_current_directory() {
             return full;
     }
     // A host working directory inside a drive becomes that Windows directory.
-    std::string cwd;
-    if (host_realpath(".", cwd)) {
-        Machine& m = Machine::current();
-        for (char letter : m.drive_letters()) {
-            std::string root;
-            auto r = m.drive_root(letter);
-            if (!r || r->empty() || !host_realpath(*r, root) || !inside(cwd, root))
-                continue;
-            std::string rest = cwd.substr(root.size());
-            std::string win = std::string(1, letter) + ":";
-            for (char c : rest)
-                win += c == '/' ? '\\' : c;
-            if (win.size() == 2)
-                win += '\\';
-            return win;
-        }
-    }
+    if (std::optional<std::string> windows = windows_path_of_host_file("."))
+        return *windows;
     return "C:\\";
 }
 
@@ -266,20 +237,13 @@ FoundComponent find_component(const std::string& dir, const std::string& name,
     return c;
 }
 
-// Follows the link `link`.  A link may point anywhere on the host; only
-// targets inside the drive are reachable.  A dangling link could create its
-// target anywhere, so it is refused too (ERROR_ACCESS_DENIED).  `root_real`
-// keeps the drive root's real path between the links of one path; `is_dir`
-// tells whether the target is a directory.
-bool follow_link(const DriveRoot& drive, const std::string& link,
-                 std::optional<std::string>& root_real, bool& is_dir, DWORD& error) {
+// Follows the link `link` on `drive`: only a target that lies on the drive
+// is reachable (confinement.h); a dangling link could create its target
+// anywhere, so it is refused too (ERROR_ACCESS_DENIED).  `is_dir` tells
+// whether the target is a directory.
+bool follow_link(char drive, const std::string& link, bool& is_dir, DWORD& error) {
     std::string target;
-    if (!root_real) {
-        std::string real;
-        if (host_realpath(drive.host, real))
-            root_real = real;
-    }
-    if (!host_realpath(link, target) || !root_real || !inside(target, *root_real)) {
+    if (!real_path_on_drive(drive, link, target)) {
         error = ERROR_ACCESS_DENIED;
         return false;
     }
@@ -293,7 +257,6 @@ bool follow_link(const DriveRoot& drive, const std::string& link,
 // the last one may be missing.
 bool walk_components(const std::vector<std::string>& parts, const DriveRoot& drive,
                      bool follow_last, ResolvedPath& out, DWORD& error) {
-    std::optional<std::string> root_real;
     // The stat() of the directory reached so far, when it was made (a
     // directory found as itself, not through a link).
     struct stat dir_st;
@@ -320,7 +283,7 @@ bool walk_components(const std::vector<std::string>& parts, const DriveRoot& dri
         out.leaf = c.stored;
         bool is_dir = c.is_dir;
         const bool follow = c.is_link && (!last || follow_last);
-        if (follow && !follow_link(drive, out.host, root_real, is_dir, error))
+        if (follow && !follow_link(out.drive, out.host, is_dir, error))
             return false;
         out.is_link = c.is_link;
         out.is_dir = is_dir && (!c.is_link || follow);

@@ -4,6 +4,7 @@
 // (<machine>/state/aliases/).
 #include "short_names.h"
 
+#include "../base/text.h"
 #include "file_lock.h"
 #include "machine.h"
 
@@ -171,8 +172,7 @@ bool keep_aliases(const std::string& store_file,
 // when it is an 8.3 name, or a numbered alias of its basis.
 bool alias_allowed(const std::string& alias, const std::string& name) {
     if (is_short_name(name)) {
-        std::string own = name;
-        std::transform(own.begin(), own.end(), own.begin(), ascii_upper);
+        std::string own = ascii_upper(name);
         if (alias == own)
             return true;
     }
@@ -200,8 +200,7 @@ void compute_aliases(const struct stat& dir, std::vector<Listed>& listed) {
     std::set<std::string> given;
     for (Listed& l : listed) {
         DirEntry& e = l.entry;
-        std::string own = e.name;
-        std::transform(own.begin(), own.end(), own.begin(), ascii_upper);
+        std::string own = ascii_upper(e.name);
         if (is_short_name(e.name) && own == e.name) {
             e.alias = own;
             given.insert(own);
@@ -228,8 +227,7 @@ void compute_aliases(const struct stat& dir, std::vector<Listed>& listed) {
         DirEntry& e = l.entry;
         if (!e.alias.empty() || !is_short_name(e.name))
             continue;
-        std::string own = e.name;
-        std::transform(own.begin(), own.end(), own.begin(), ascii_upper);
+        std::string own = ascii_upper(e.name);
         if (given.insert(own).second)
             e.alias = own;
     }
@@ -255,10 +253,6 @@ void compute_aliases(const struct stat& dir, std::vector<Listed>& listed) {
     }
     if (changed && lock.held())
         keep_aliases(store_file, now); // when this fails, nothing was kept: as without a store
-}
-
-char ascii_upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
 void discard_directory_aliases(unsigned long long device, unsigned long long inode) {

@@ -22,7 +22,4 @@ struct Listed {
 // aliases are unique within the directory and kept by the machine.
 void compute_aliases(const struct stat& dir, std::vector<Listed>& listed);
 
-// The ASCII upper case of `c`; other bytes as they are.
-char ascii_upper(char c);
-
 } // namespace w95

@@ -9,6 +9,8 @@
 // stale, and removed, only when its writer's process no longer exists and no
 // one holds the lock its writer takes while it fills the file.
 #include "temporaries.h"
+
+#include "../base/text.h"
 #include "machine.h"
 
 #include <cerrno>
@@ -29,13 +31,6 @@ namespace w95 {
 namespace {
 
 constexpr std::string_view kPrefix = ".w95-temp:";
-
-std::string directory_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 uint64_t random_word() {
     uint64_t word = 0;
@@ -111,7 +106,7 @@ void remove_stale_temporaries(const std::string& host_dir) {
 }
 
 HostTemporary::HostTemporary(const std::string& target) : target_(target) {
-    std::string dir = directory_of(target);
+    std::string dir = host_directory_of(target);
     remove_stale_temporaries(dir);
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
         char name[64];

@@ -4,8 +4,10 @@
 // kernel objects and this process's start environment.
 #include "process.h"
 
+#include "../base/text.h"
 #include "../kernel/change_notify.h"
 #include "../kernel/clock.h"
+#include "../kernel/confinement.h"
 #include "../kernel/drive_files.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
@@ -113,19 +115,6 @@ std::string& running_program_storage() {
     return path;
 }
 
-std::string directory_of(const std::string& windows_path) {
-    const size_t slash = windows_path.find_last_of('\\');
-    if (slash == std::string::npos)
-        return {};
-    return windows_path.substr(0, slash == 2 ? 3 : slash); // "C:\" keeps its backslash
-}
-
-std::string join(const std::string& dir, const std::string& name) {
-    if (dir.empty())
-        return name;
-    return dir.back() == '\\' ? dir + name : dir + "\\" + name;
-}
-
 // A program named without an extension gets ".EXE".
 std::string with_default_extension(const std::string& name) {
     const size_t leaf = name.find_last_of("\\/:");
@@ -143,11 +132,11 @@ std::optional<ResolvedPath> locate(const std::string& given, DWORD& error) {
         places.push_back(name);
     } else {
         const Machine& machine = Machine::current();
-        if (const std::string dir = directory_of(running_program()); !dir.empty())
-            places.push_back(join(dir, name));
-        places.push_back(join(current_directory(), name));
-        places.push_back(join(machine.system_dir(), name));
-        places.push_back(join(machine.windows_dir(), name));
+        if (const std::string dir = windows_directory_of(running_program()); !dir.empty())
+            places.push_back(join_windows_path(dir, name));
+        places.push_back(join_windows_path(current_directory(), name));
+        places.push_back(join_windows_path(machine.system_dir(), name));
+        places.push_back(join_windows_path(machine.windows_dir(), name));
     }
     error = ERROR_FILE_NOT_FOUND;
     for (const std::string& place : places) {
@@ -306,31 +295,6 @@ int host_exit_status(int code) {
     return low ? low : 255;
 }
 
-std::optional<std::string> windows_path_of_host_file(const std::string& host_path) {
-    char resolved[PATH_MAX];
-    if (!realpath(host_path.c_str(), resolved))
-        return std::nullopt;
-    const std::string file = resolved;
-    const Machine& machine = Machine::current();
-    for (char letter : machine.drive_letters()) {
-        const std::optional<std::string> root = machine.drive_root(letter);
-        char root_resolved[PATH_MAX];
-        if (!root || root->empty() || !realpath(root->c_str(), root_resolved))
-            continue;
-        std::string prefix = root_resolved;
-        if (prefix != "/")
-            prefix += "/";
-        if (file.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::string rest = file.substr(prefix.size());
-        std::replace(rest.begin(), rest.end(), '/', '\\');
-        return std::string(1, letter) + ":\\" + rest;
-    }
-    return std::nullopt;
-}
-
-// ---- Program files ----
-
 // ---- Host programs the machine allows ----
 //
 // A program file of the machine stands for a host program (winbase.h), but
@@ -354,19 +318,6 @@ std::optional<std::string> windows_path_of_host_file(const std::string& host_pat
 
 namespace {
 
-std::string host_parent(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool host_real_path(const std::string& path, std::string& out) {
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved))
-        return false;
-    out = resolved;
-    return true;
-}
-
 bool is_directory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -377,10 +328,10 @@ bool is_directory(const std::string& path) {
 bool allowed_location(const std::string& real_path) {
     for (const std::string& allowed : Machine::current().host_programs()) {
         std::string real_allowed;
-        if (!host_real_path(allowed, real_allowed))
+        if (!real_host_path(allowed, real_allowed))
             continue;
         if (real_path == real_allowed ||
-            (is_directory(real_allowed) && host_parent(real_path) == real_allowed))
+            (is_directory(real_allowed) && host_directory_of(real_path) == real_allowed))
             return true;
     }
     return false;
@@ -404,7 +355,7 @@ std::optional<std::string> allowed_program_like(const std::string& host_file) {
     };
     for (const std::string& allowed : Machine::current().host_programs()) {
         std::string real_allowed;
-        if (!host_real_path(allowed, real_allowed))
+        if (!real_host_path(allowed, real_allowed))
             continue;
         if (!is_directory(real_allowed)) {
             if (matches(real_allowed))
@@ -447,7 +398,7 @@ std::optional<std::string> host_program_of(const std::string& host_file, DWORD& 
                      "ELF") == 0) {
         std::string real;
         if (owner_chosen ||
-            (host_real_path(host_file, real) && allowed_location(real) && has_program_mark(real)))
+            (real_host_path(host_file, real) && allowed_location(real) && has_program_mark(real)))
             return host_file;
         // A copy (an installed program) has no execute permission of its
         // own: the allowed program with the same content runs in its place.
@@ -464,12 +415,12 @@ std::optional<std::string> host_program_of(const std::string& host_file, DWORD& 
         while (!path.empty() && is_blank(path.back()))
             path.pop_back();
         if (!path.empty() && path[0] != '/')
-            path = host_parent(host_file) + "/" + path;
+            path = host_directory_of(host_file) + "/" + path;
         // Where the named program is, links followed; for a missing one,
         // where it would be.
         std::string real, real_dir;
-        const bool exists = !path.empty() && host_real_path(path, real);
-        if (!exists && !path.empty() && host_real_path(host_parent(path), real_dir))
+        const bool exists = !path.empty() && real_host_path(path, real);
+        if (!exists && !path.empty() && real_host_path(host_directory_of(path), real_dir))
             real =
                 real_dir + (real_dir == "/" ? "" : "/") + path.substr(path.find_last_of('/') + 1);
         if (!owner_chosen && (real.empty() || !allowed_location(real))) {

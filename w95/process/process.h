@@ -43,10 +43,6 @@ std::optional<ProgramFile> find_program(const char* application_name, const char
 std::optional<std::string> host_program_of(const std::string& host_file, DWORD& error,
                                            bool owner_chosen = false);
 
-// The Windows path of a host file that lies on a drive of the machine
-// (names as stored); nullopt for a file outside every drive.
-std::optional<std::string> windows_path_of_host_file(const std::string& host_path);
-
 // Starts a host program as a process of the machine: the core of
 // CreateProcessA, also used by `w95 run` for host programs outside the
 // drives (windows_path empty).  Fills the process information; false with

@@ -31,7 +31,9 @@
 //   8. The program lets go of its files and ends its registration; when it
 //      was the last program of the machine and a restart was asked for, it
 //      carries the restart out (programs.h) and says so on stderr.
+#include "../base/text.h"
 #include "../display/display.h"
+#include "../kernel/confinement.h"
 #include "../kernel/inuse.h"
 #include "../kernel/machine.h"
 #include "../kernel/path.h"
@@ -67,13 +69,6 @@ std::string host_executable() {
         return {};
     exe[n] = '\0';
     return exe;
-}
-
-std::string directory_of(const std::string& windows_path) {
-    const size_t slash = windows_path.find_last_of('\\');
-    if (slash == std::string::npos)
-        return {};
-    return windows_path.substr(0, slash == 2 ? 3 : slash);
 }
 
 std::string leaf_of(const std::string& path) {
@@ -152,7 +147,7 @@ int main(int argc, char** argv) {
     set_running_program(program);
     InUseHold program_in_use;
     if (!program.empty()) {
-        set_program_directory(directory_of(program));
+        set_program_directory(windows_directory_of(program));
         hold_in_use(program.c_str(), program_in_use);
     } else {
         std::fprintf(stderr,

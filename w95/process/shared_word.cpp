@@ -11,6 +11,7 @@
 // of them has written it.
 #include "process.h"
 
+#include "../kernel/confinement.h"
 #include "../kernel/machine.h"
 
 #include <w95/shared_word.h>

@@ -16,6 +16,8 @@
 //   profiles as 8-bit text, and 8-bit lines would corrupt it.
 #include "profile.h"
 
+#include "../base/text.h"
+#include "../kernel/confinement.h"
 #include "../kernel/drive_space.h"
 #include "../kernel/file_lock.h"
 #include "../kernel/kernel.h"
@@ -500,17 +502,11 @@ bool locate(const char* file_name, ProfileFile& out, DWORD& error) {
     if (rp.is_link) {
         out.via_link = true;
         // Writes replace the file by a rename, which must hit the link's
-        // target (resolve_path checked it stays within the drive).
-        if (char* real = realpath(rp.host.c_str(), nullptr)) {
+        // target, on the drive.
+        if (std::string real; real_path_on_drive(rp.drive, rp.host, real))
             out.host = real;
-            std::free(real);
-        }
     }
     return true;
-}
-
-std::string parent_of(const std::string& host) {
-    return host.substr(0, host.rfind('/'));
 }
 
 // Holds the machine's profile lock (flock on state/profile.lock) while it
@@ -614,7 +610,7 @@ bool edit_profile(const char* file_name, const std::function<bool(IniDocument&)>
         (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
         set_host_attributes(file.host, attributes | FILE_ATTRIBUTE_ARCHIVE);
     if (!existed)
-        forget_directory(parent_of(file.host));
+        forget_directory(host_directory_of(file.host));
     // Parsed again from the bytes written, so the cache holds exactly what a
     // fresh read would give even when a value held a line end or a bracket.
     cache().store_written(file.host, std::move(text));

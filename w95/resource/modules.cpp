@@ -3,6 +3,7 @@
 // program-directory setting of the library search.
 #include "modules.h"
 
+#include "../base/text.h"
 #include "../kernel/inuse.h"
 #include "../kernel/kernel.h"
 #include "../kernel/machine.h"
@@ -95,12 +96,6 @@ std::string with_default_extension(std::string name) {
     return name;
 }
 
-std::string join(const std::string& dir, const std::string& name) {
-    if (!dir.empty() && dir.back() == '\\')
-        return dir + name;
-    return dir + "\\" + name;
-}
-
 // Finds the file of a library: a name with a directory is taken as it is;
 // a bare name is searched in the program directory, the current directory,
 // the system directory and the Windows directory, in that order.
@@ -131,7 +126,8 @@ bool find_library(const std::string& file, const std::string& program_directory,
     };
     for (const std::string& dir : places) {
         DWORD ignored = 0;
-        if (resolve_path(join(dir, file).c_str(), found, ignored) && found.exists && !found.is_dir)
+        if (resolve_path(join_windows_path(dir, file).c_str(), found, ignored) && found.exists &&
+            !found.is_dir)
             return true;
     }
     error = ERROR_MOD_NOT_FOUND;

@@ -62,12 +62,6 @@ std::vector<std::string> list_names(const std::string& dir, const char* pattern,
     return names;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // One entry of an INI file, in file order.
 struct Entry {
     std::string section; // as spelled
@@ -101,7 +95,7 @@ Entries entries_of(const std::string& text) {
 }
 
 bool is_ini_name(const std::string& name) {
-    const std::string u = upper(name);
+    const std::string u = ascii_upper(name);
     return u.size() > 4 && u.compare(u.size() - 4, 4, ".INI") == 0;
 }
 
@@ -123,7 +117,7 @@ IniFiles new_machine_ini_files() {
             std::string content;
             if (item.is_regular_file() && is_ini_name(name) &&
                 read_host_file(item.path().string(), content))
-                files[upper(name)] = {name, content};
+                files[ascii_upper(name)] = {name, content};
         }
     }
     std::filesystem::remove_all(dir, ec);
@@ -137,7 +131,7 @@ IniFiles windows_ini_files() {
     IniFiles files;
     for (const std::string& name : list_names(windows, "*.INI", false))
         if (std::optional<std::string> content = read_machine_file(windows + "\\" + name))
-            files[upper(name)] = {name, *content};
+            files[ascii_upper(name)] = {name, *content};
     return files;
 }
 

@@ -88,12 +88,6 @@ std::string hex16(uint64_t value) {
     return text;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 struct FileFacts {
     std::string path; // Windows path as spelled
     bool folder = false;
@@ -147,7 +141,7 @@ void collect_files(const std::string& dir, std::map<std::string, FileFacts>& out
             facts.size = (uint64_t(e.nFileSizeHigh) << 32) | e.nFileSizeLow;
             facts.hash = hash_of(facts.path);
         }
-        out[upper(facts.path)] = facts;
+        out[ascii_upper(facts.path)] = facts;
         if (facts.folder)
             collect_files(facts.path + "\\", out);
     }
@@ -226,7 +220,7 @@ bool parse(const std::string& text, MachineState& state, std::string& why) {
             FileFacts f;
             f.folder = true;
             f.path = line.substr(7);
-            state.files[upper(f.path)] = f;
+            state.files[ascii_upper(f.path)] = f;
         } else if (line.rfind("file ", 0) == 0) {
             FileFacts f;
             char hash[17] = "";
@@ -238,7 +232,7 @@ bool parse(const std::string& text, MachineState& state, std::string& why) {
             f.size = size;
             f.hash = hash;
             f.path = line.substr(5 + static_cast<size_t>(used));
-            state.files[upper(f.path)] = f;
+            state.files[ascii_upper(f.path)] = f;
         } else if (line.rfind("blob ", 0) == 0) {
             char kind[16] = "";
             unsigned long long bytes = 0;
@@ -254,7 +248,7 @@ bool parse(const std::string& text, MachineState& state, std::string& why) {
                 state.registry = std::move(content);
                 have_registry = true;
             } else if (k == "ini") {
-                state.ini[upper(name)] = {name, std::move(content)};
+                state.ini[ascii_upper(name)] = {name, std::move(content)};
             } else if (k == "shortcut") {
                 state.shortcuts.emplace_back(name, std::move(content));
             } else {
@@ -383,10 +377,10 @@ void print_shortcuts(const MachineState& before, const MachineState& now) {
     std::printf("\nShortcuts in %s\n", start_menu_folder().c_str());
     std::map<std::string, const std::pair<std::string, std::string>*> old;
     for (const auto& s : before.shortcuts)
-        old[upper(s.first)] = &s;
+        old[ascii_upper(s.first)] = &s;
     int shown = 0;
     for (const auto& s : now.shortcuts) {
-        const auto was = old.find(upper(s.first));
+        const auto was = old.find(ascii_upper(s.first));
         if (was == old.end()) {
             std::printf("  added    %s\n%s", s.first.c_str(), s.second.c_str());
             ++shown;
@@ -400,7 +394,7 @@ void print_shortcuts(const MachineState& before, const MachineState& now) {
         old.erase(was);
     }
     for (const auto& s : before.shortcuts)
-        if (old.count(upper(s.first))) {
+        if (old.count(ascii_upper(s.first))) {
             std::printf("  removed  %s\n%s", s.first.c_str(), s.second.c_str());
             ++shown;
         }

@@ -4,6 +4,7 @@
 //   w95 report [PATH]         show a machine's state
 //   ... (see usage below)
 #include "../automation/picture.h"
+#include "../kernel/confinement.h"
 #include "../kernel/machine.h"
 #include "../kernel/path.h"
 #include "../process/process.h"

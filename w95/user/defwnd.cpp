@@ -1,6 +1,7 @@
 // defwnd.cpp: DefWindowProcA, what every window does with the messages its
 // own procedure leaves: its text, painting its frame and background,
 // activation and focus, closing, colours of its controls, frame clicks.
+#include "../base/text.h"
 #include "../ipc/window_exchange.h"
 #include "../kernel/kernel.h"
 #include "paint.h"
@@ -13,10 +14,6 @@
 using namespace w95;
 
 namespace {
-
-bool is_ordinal(const void* p) {
-    return reinterpret_cast<uintptr_t>(p) < 0x10000;
-}
 
 bool focus_inside(HWND window) {
     for (Window* w = find_window(current_queue().focus); w;

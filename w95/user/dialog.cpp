@@ -281,14 +281,6 @@ std::vector<HWND> dialog_controls(HWND dialog) {
     return out;
 }
 
-HWND dialog_of(HWND control) {
-    HWND found = nullptr;
-    for (Window* w = find_window(control); w; w = w->is_child() ? find_window(w->parent) : nullptr)
-        if (w->data_as<DialogState>())
-            found = w->handle;
-    return found;
-}
-
 void dialog_focus_changed(HWND focus) {
     HWND outermost = nullptr;
     for (Window* w = find_window(focus); w; w = w->is_child() ? find_window(w->parent) : nullptr) {

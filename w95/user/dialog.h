@@ -49,8 +49,6 @@ void dialog_focus_changed(HWND new_focus);
 // The controls of a dialog in tab order (Z order, descending into child
 // windows with WS_EX_CONTROLPARENT).
 std::vector<HWND> dialog_controls(HWND dialog);
-// The dialog ancestor of a control whose keyboard interface applies to it.
-HWND dialog_of(HWND control);
 
 void register_dialog_class();
 

@@ -2,6 +2,7 @@
 // unless SS_LEFTNOWORDWRAP or SS_SIMPLE), filled and framed rectangles,
 // etched lines and frames, bitmaps (SS_BITMAP, STM_SETIMAGE) and owner-drawn
 // statics.  Clicks pass through to the parent unless SS_NOTIFY.
+#include "../base/text.h"
 #include "controls.h"
 #include "draw.h"
 
@@ -13,10 +14,6 @@ struct StaticState : ControlState {
     HANDLE image = nullptr;
     HANDLE loaded = nullptr; // the bitmap loaded at creation, deleted with the control
 };
-
-bool is_ordinal(const void* p) {
-    return reinterpret_cast<uintptr_t>(p) < 0x10000;
-}
 
 void paint_image(HDC dc, HBITMAP bitmap, const RECT& client, bool centred) {
     BITMAP info{};

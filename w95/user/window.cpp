@@ -29,6 +29,7 @@ WindowTable& table() {
 namespace {
 
 HWND add_to_table(std::unique_ptr<Window> window) {
+    answer_other_processes();
     const uintptr_t base = window_handle_base();
     WindowTable& t = table();
     std::lock_guard lock(t.mutex);

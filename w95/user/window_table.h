@@ -3,6 +3,7 @@
 // outside w95/user.
 #pragma once
 
+#include "../base/text.h"
 #include "window.h"
 
 #include <cstdint>
@@ -25,15 +26,16 @@ struct WindowTable {
 
 WindowTable& table();
 
+// Lets the window exchange answer other processes' requests about this
+// process's windows (window_requests.cpp); called before the first window
+// takes a handle.
+void answer_other_processes();
+
 // Moves a top-level window to the bottom (bring_to_top() takes one to the top).
 void send_to_bottom(HWND handle);
 
 // Atoms of registered classes are this plus the class's index in the list.
 inline constexpr ATOM kFirstClassAtom = 0xC000;
-
-inline bool is_ordinal(const char* name) {
-    return reinterpret_cast<uintptr_t>(name) < 0x10000;
-}
 
 // A class named by a Win32 caller: a name, or an atom given as an integer.
 std::shared_ptr<const WindowClass> class_by_atom(ATOM atom);

@@ -37,6 +37,7 @@
 // a rename, and a temporary file that could not be written whole is removed.
 // Only a compressed source or a PE file (which may carry version
 // information) is read into memory; any other file is copied by the kernel.
+#include "../base/text.h"
 #include "../kernel/drive_space.h"
 #include "../kernel/inuse.h"
 #include "../kernel/kernel.h"
@@ -64,15 +65,6 @@ namespace {
 
 // A source larger than this is refused rather than read into memory.
 constexpr size_t kMaxSourceBytes = size_t(256) << 20;
-
-std::string join(const char* dir, const char* name) {
-    std::string d = dir ? dir : "";
-    if (d.empty())
-        return name;
-    if (d.back() != '\\' && d.back() != '/' && d.back() != ':')
-        d += '\\';
-    return d + name;
-}
 
 // The new file as it is read from its source.  A compressed source, and one
 // that may carry version information (a PE file, "MZ"), is held in memory
@@ -331,7 +323,8 @@ DWORD install_file(DWORD flags, LPCSTR src_name, LPCSTR dst_name, LPCSTR src_dir
     // 1. The destination file; resolving it finds its directory, which must
     // exist (a path resolves only through directories that do).
     ResolvedPath dest;
-    const std::string dest_path = dst_dir && *dst_dir ? join(dst_dir, dst_name) : std::string();
+    const std::string dest_path =
+        dst_dir && *dst_dir ? join_windows_path(dst_dir, dst_name) : std::string();
     if (dest_path.empty() || !resolve_path(dest_path.c_str(), dest, error))
         return VIF_CANNOTCREATE;
     const std::string dest_host_dir = dest.host.substr(0, dest.host.rfind('/'));
@@ -343,8 +336,8 @@ DWORD install_file(DWORD flags, LPCSTR src_name, LPCSTR dst_name, LPCSTR src_dir
     if ((flags & VIFF_FORCEINSTALL) && tmp.buffer && tmp.size > 0 &&
         std::memchr(tmp.buffer, '\0', tmp.size) && is_plain_name(tmp.buffer)) {
         ResolvedPath earlier;
-        if (resolve_path(join(dst_dir, tmp.buffer).c_str(), earlier, error) && earlier.exists &&
-            !earlier.is_dir && !earlier.is_link) {
+        if (resolve_path(join_windows_path(dst_dir, tmp.buffer).c_str(), earlier, error) &&
+            earlier.exists && !earlier.is_dir && !earlier.is_link) {
             temp_name = earlier.leaf;
             temp_host = earlier.host;
             have_temp = true;
@@ -352,10 +345,13 @@ DWORD install_file(DWORD flags, LPCSTR src_name, LPCSTR dst_name, LPCSTR src_dir
     }
     if (!have_temp) {
         ResolvedPath source;
-        if (!resolve_path(join(src_dir, src_name).c_str(), source, error))
+        if (!resolve_path(join_windows_path(src_dir ? src_dir : "", src_name).c_str(), source,
+                          error))
             return VIF_CANNOTREADSRC;
-        if (!source.exists &&
-            !resolve_path(join(src_dir, compressed_name(src_name).c_str()).c_str(), source, error))
+        if (!source.exists && !resolve_path(join_windows_path(src_dir ? src_dir : "",
+                                                              compressed_name(src_name).c_str())
+                                                .c_str(),
+                                            source, error))
             return VIF_CANNOTREADSRC;
         NewFile file;
         if (!source.exists || source.is_dir || !open_source(source.host, file))
@@ -387,7 +383,7 @@ DWORD install_file(DWORD flags, LPCSTR src_name, LPCSTR dst_name, LPCSTR src_dir
     DWORD bits = 0;
     if (!(flags & VIFF_FORCEINSTALL)) {
         ResolvedPath installed;
-        std::string cur = cur_dir && *cur_dir ? join(cur_dir, dst_name) : dest_path;
+        std::string cur = cur_dir && *cur_dir ? join_windows_path(cur_dir, dst_name) : dest_path;
         bool found = cur == dest_path ? (installed = dest, true)
                                       : resolve_path(cur.c_str(), installed, error);
         if (found && installed.exists) {
@@ -433,10 +429,10 @@ DWORD install_file(DWORD flags, LPCSTR src_name, LPCSTR dst_name, LPCSTR src_dir
 
     // A copy of the file in another directory is removed.
     if (!cur_dir || !*cur_dir || (flags & VIFF_DONTDELETEOLD) ||
-        join(cur_dir, dst_name) == dest_path)
+        join_windows_path(cur_dir, dst_name) == dest_path)
         return 0;
     ResolvedPath old;
-    if (!resolve_path(join(cur_dir, dst_name).c_str(), old, error) || !old.exists ||
+    if (!resolve_path(join_windows_path(cur_dir, dst_name).c_str(), old, error) || !old.exists ||
         strcasecmp(old.windows.c_str(), dest.windows.c_str()) == 0)
         return 0;
     const int64_t old_size = counted_size(old.drive, old.host);
