@@ -84,9 +84,11 @@ struct NotifyState {
     std::map<int, std::vector<ChangeNotification*>> by_wd;
 };
 
+// Lives as long as the process: handles in the kernel's table may be destroyed
+// at exit after every static of this file.
 NotifyState& state() {
-    static NotifyState s;
-    return s;
+    static NotifyState* s = new NotifyState;
+    return *s;
 }
 
 // A forked child shares its parent's instance; it must not read its events.
