@@ -10,6 +10,8 @@
 // through the layer's Windows paths, like any program of the machine would.
 #include "installed.h"
 
+#include <cstring>
+
 #include "../base/ini_document.h"
 #include "../kernel/machine.h"
 #include "../shell/lnk_format.h"
@@ -25,6 +27,20 @@
 #include <vector>
 
 namespace w95 {
+
+std::vector<WIN32_FIND_DATAA> find_entries(const std::string& pattern) {
+    std::vector<WIN32_FIND_DATAA> entries;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        if (std::strcmp(found.cFileName, ".") && std::strcmp(found.cFileName, ".."))
+            entries.push_back(found);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return entries;
+}
 
 namespace {
 

@@ -3,6 +3,8 @@
 // shortcuts of the Start menu decoded.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -10,6 +12,9 @@
 #include <vector>
 
 namespace w95 {
+
+// The entries a search pattern finds, without "." and "..", in the order found.
+std::vector<WIN32_FIND_DATAA> find_entries(const std::string& pattern);
 
 // The INI files of the Windows directory: upper-case name -> the name as
 // spelled and the file's content.

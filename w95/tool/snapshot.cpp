@@ -123,16 +123,9 @@ std::string hash_of(const std::string& path) {
 }
 
 void collect_files(const std::string& dir, std::map<std::string, FileFacts>& out) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((dir + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    std::vector<WIN32_FIND_DATAA> entries = find_entries(dir + "*");
+    if (entries.empty())
         return;
-    std::vector<WIN32_FIND_DATAA> entries;
-    do {
-        if (std::strcmp(found.cFileName, ".") && std::strcmp(found.cFileName, ".."))
-            entries.push_back(found);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
     for (const WIN32_FIND_DATAA& e : entries) {
         FileFacts facts;
         facts.path = dir + e.cFileName;

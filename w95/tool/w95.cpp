@@ -450,16 +450,9 @@ std::string human_bytes(uint64_t bytes) {
 
 // Lists the files below a Windows directory, depth first, in name order.
 void list_files(const std::string& dir, int& count) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    std::vector<WIN32_FIND_DATAA> entries = find_entries(dir + "\\*");
+    if (entries.empty())
         return;
-    std::vector<WIN32_FIND_DATAA> entries;
-    do {
-        if (std::strcmp(found.cFileName, ".") && std::strcmp(found.cFileName, ".."))
-            entries.push_back(found);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return lstrcmpiA(a.cFileName, b.cFileName) < 0; });
     std::string prefix = dir.back() == '\\' ? dir : dir + "\\";
